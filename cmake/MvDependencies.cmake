@@ -1,0 +1,20 @@
+# Third-party libraries, all from Debian's packages (scripts/install.sh).
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JANSSON REQUIRED IMPORTED_TARGET jansson)
+pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+pkg_check_modules(LCMS2 IMPORTED_TARGET lcms2)
+find_package(GTest REQUIRED)
+if(MV_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Standalone asio is header-only.
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+add_library(mv_asio INTERFACE)
+target_include_directories(mv_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+target_compile_definitions(mv_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(mv_asio INTERFACE Threads::Threads)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mv {
+
+/// Installation settings that are not part of any configuration document:
+/// the CouchDB account, the default password of new CouchDB users, debugging switches.
+///
+/// A setting is read from the environment variable MORVENA_<KEY in upper case> first,
+/// then from the first settings file that exists: $MORVENA_SETTINGS,
+/// $XDG_CONFIG_HOME/morvena/settings.ini (~/.config/...), /etc/morvena/settings.ini.
+/// The file holds `key = value` lines; `#` and `;` start comments.
+class Settings {
+public:
+    static std::string Get(std::string_view key, std::string_view fallback = {});
+
+    static std::string CouchUser() { return Get("couch_user"); }
+    static std::string CouchPassword() { return Get("couch_password"); }
+    static std::string DefaultUserPassword() { return Get("default_user_password"); }
+};
+
+}  // namespace mv
