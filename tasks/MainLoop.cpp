@@ -1,0 +1,41 @@
+#include "tasks/MainLoop.h"
+
+#include "tasks/TaskRegistry.h"
+
+namespace mv::tasks {
+
+MainLoop::MainLoop()
+    : work_(asio::make_work_guard(context_)), tasks_(std::make_unique<TaskRegistry>()) {}
+
+MainLoop::~MainLoop() {
+    tasks_.reset();
+    work_.reset();
+}
+
+void MainLoop::Run() {
+    context_.restart();
+    context_.run();
+}
+
+void MainLoop::Stop() {
+    context_.stop();
+}
+
+bool MainLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    context_.restart();
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        context_.run_one_until(deadline);
+        if (context_.stopped()) {
+            break;
+        }
+    }
+    return done();
+}
+
+void MainLoop::RunFor(std::chrono::milliseconds duration) {
+    context_.restart();
+    context_.run_for(duration);
+}
+
+}  // namespace mv::tasks

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace mv::tasks {
+
+class TaskRegistry;
+
+/// The program's main loop: owns the io_context that runs on the main thread. Every handler
+/// of a worker message, every timer and every posted piece of work runs there.
+/// Tasks still running when the loop is destroyed are cancelled and joined first.
+class MainLoop {
+public:
+    MainLoop();
+    ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    asio::io_context& Context() { return context_; }
+
+    /// Queues `work` to run on the main thread; callable from any thread.
+    template <typename Work>
+    void Post(Work&& work) {
+        asio::post(context_, std::forward<Work>(work));
+    }
+
+    /// Runs handlers until Stop is called.
+    void Run();
+    /// Makes Run (and RunUntil) return; callable from any thread.
+    void Stop();
+    /// Runs handlers until `done` answers true (checked after each handler) or `timeout`
+    /// passes; answers `done()`. For modal waits and tests.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    /// Runs handlers for `duration`.
+    void RunFor(std::chrono::milliseconds duration);
+
+    /// The tasks started on this loop that have not been reaped yet.
+    TaskRegistry& Tasks() { return *tasks_; }
+
+private:
+    asio::io_context context_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    // Declared last: destroyed first, so that no task posts into a destroyed context.
+    std::unique_ptr<TaskRegistry> tasks_;
+};
+
+}  // namespace mv::tasks

@@ -1,0 +1,33 @@
+#include "tasks/MessageQueue.h"
+
+namespace mv::tasks {
+
+void MessageQueue::Push(TaskMessage message) {
+    std::lock_guard lock(mutex_);
+    if (!closed_) {
+        messages_.push_back(std::move(message));
+    }
+}
+
+std::optional<TaskMessage> MessageQueue::TryPop() {
+    std::lock_guard lock(mutex_);
+    if (closed_ || messages_.empty()) {
+        return std::nullopt;
+    }
+    TaskMessage message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
+}
+
+void MessageQueue::Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    messages_.clear();
+}
+
+bool MessageQueue::Closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+}  // namespace mv::tasks

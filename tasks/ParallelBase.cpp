@@ -1,0 +1,83 @@
+#include "tasks/ParallelBase.h"
+
+namespace mv {
+
+namespace {
+constexpr int kStartTimer = 1;
+constexpr std::chrono::milliseconds kStartDelay{300};
+}  // namespace
+
+TParallelBase::TParallelBase()
+    : FCouch(CreateCouchDBIndy(kLocalCouchRoot)),
+      currentStatus({{"status", "created"}, {"error", false}}) {}
+
+bool TParallelBase::Initialize() {
+    CurrentTask()->SetTimer(kStartTimer, kStartDelay, MSG_TASK_START);
+    return true;
+}
+
+void TParallelBase::ProcessMessage(const tasks::TaskMessage& message) {
+    if (message.Id() == MSG_TASK_START) {
+        Start();
+    }
+}
+
+void TParallelBase::Start() {
+    CurrentTask()->ClearTimer(kStartTimer);
+}
+
+bool TParallelBase::NoErrors() const {
+    return !currentStatus.value("error", false);
+}
+
+void TParallelBase::SetError(const std::string& errorId) {
+    currentStatus["error"] = true;
+    currentStatus["status"] = errorId;
+    ReportStatus();
+}
+
+void TParallelBase::SetStatus(const std::string& statusId) {
+    if (NoErrors()) {
+        currentStatus["status"] = statusId;
+        ReportStatus();
+    }
+}
+
+void TParallelBase::SetData(const std::string& key, const nlohmann::ordered_json& data) {
+    currentStatus[key] = data;
+}
+
+void TParallelBase::ReportStatus() {
+    if (auto* task = CurrentTask()) {
+        task->SendText(MSG_TASK_STATUS, currentStatus.dump());
+    }
+}
+
+void TParallelBase::ReportString(const std::string& largeString) {
+    if (auto* task = CurrentTask()) {
+        task->SendText(MSG_TASK_STATUS, largeString);
+    }
+}
+
+void TParallelBase::EndTask() {
+    if (auto* task = CurrentTask()) {
+        task->Terminate();
+    }
+}
+
+bool TParallelBase::WaitForNextPass(std::chrono::milliseconds pause) {
+    auto* task = CurrentTask();
+    return task && task->Sleep(pause) && CurrentTask() != nullptr;
+}
+
+std::optional<tasks::TaskMessage> TParallelBase::TakeCommand() {
+    auto* task = CurrentTask();
+    return task ? task->Receive() : std::nullopt;
+}
+
+bool TParallelBase::CancellationSignalled() const {
+    auto* task = CurrentTask();
+    return !task || task->CancellationSignalled();
+}
+
+}  // namespace mv

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "couchdb/ICouchDB.h"
+#include "tasks/Task.h"
+#include "tasks/WorkerMessages.h"
+#include "tasks/Worker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace mv {
+
+/// The base of every worker: its CouchDB client, its status object {"status", "error"} and
+/// its start message. A derived worker overrides Start, calls TParallelBase::Start first and
+/// does its whole work inside it; the task ends when Start returns.
+class TParallelBase : public tasks::Worker {
+public:
+    /// FCouch on the local server's root; status {"status": "created", "error": false}.
+    TParallelBase();
+    ~TParallelBase() override = default;
+
+    /// Arms timer 1 to deliver MSG_TASK_START after 300 ms.
+    bool Initialize() override;
+    void ProcessMessage(const tasks::TaskMessage& message) override;
+
+    /// The handler of MSG_TASK_START: clears the start timer, so Start runs exactly once.
+    virtual void Start();
+
+    bool NoErrors() const;
+    /// "error" := true, "status" := errorId, then ReportStatus.
+    void SetError(const std::string& errorId);
+    /// While no error was set: "status" := statusId, then ReportStatus.
+    void SetStatus(const std::string& statusId);
+    /// Stores an object or array under `key` in the status object; sends nothing.
+    void SetData(const std::string& key, const nlohmann::ordered_json& data);
+    /// Sends MSG_TASK_STATUS with the status object as compact JSON text.
+    void ReportStatus();
+    /// Sends MSG_TASK_STATUS with `largeString` unchanged, while the worker has a task.
+    void ReportString(const std::string& largeString);
+
+    const nlohmann::ordered_json& CurrentStatus() const { return currentStatus; }
+
+protected:
+    /// Asks the task to end when the worker still has one (the final step of every Start).
+    void EndTask();
+    /// One pass of the polling loop: sleeps 1000 ms; false when the task is gone or its
+    /// cancellation token is signalled (the loop then ends).
+    bool WaitForNextPass(std::chrono::milliseconds pause = std::chrono::milliseconds(1000));
+    /// The next command of the owner, taken without waiting.
+    std::optional<tasks::TaskMessage> TakeCommand();
+    bool CancellationSignalled() const;
+
+    ICouchDBPtr FCouch;
+    nlohmann::ordered_json currentStatus;
+};
+
+/// Where a worker's client points before it is re-pointed at a press host.
+inline constexpr const char* kLocalCouchRoot = "http://127.0.0.1:5984/";
+
+}  // namespace mv
