@@ -339,7 +339,7 @@ char* JsonTree::CopyText(std::string_view text) {
     heapText_ = std::make_unique_for_overwrite<char[]>(text.size() + 1);
     copy = heapText_.get();
   }
-  std::memcpy(copy, text.data(), text.size());
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
   return copy;
 }
