@@ -1,0 +1,123 @@
+#include "foundation/detail/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace mv::detail {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    /// Closes now and reports the failure of close itself.
+    int Close() {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void ThrowWriteError(const fs::path& target, int error) {
+    throw fs::filesystem_error("Cannot write file", target, std::error_code(error, std::generic_category()));
+}
+
+fs::path ResolveLinks(const fs::path& target) {
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        auto resolved = fs::weakly_canonical(target, ec);
+        if (!ec) return resolved;
+    }
+    return target;
+}
+
+/// Creates a new temporary file beside `target`; answers its path and descriptor.
+std::pair<fs::path, int> CreateTemporaryBeside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path temporary = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                       "-" + std::to_string(counter.fetch_add(1)));
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return {temporary, fd};
+        if (errno != EEXIST) ThrowWriteError(target, errno);
+    }
+    ThrowWriteError(target, EEXIST);
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+void SyncFolder(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+/// Writes and syncs the temporary file; answers 0 or the error number.
+int FillTemporary(int fd, const fs::path& target, std::string_view bytes) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) return errno;
+    if (int error = WriteAll(fd, bytes)) return error;
+    if (::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
+    const fs::path target = ResolveLinks(requested);
+    auto [temporary, rawFd] = CreateTemporaryBeside(target);
+    FileDescriptor fd(rawFd);
+    int error = FillTemporary(fd.get(), target, bytes);
+    if (fd.Close() != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        ThrowWriteError(requested, error);
+    }
+    SyncFolder(target);
+}
+
+std::string ReadWholeFile(const fs::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw std::system_error(errno, std::generic_category());
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+}  // namespace mv::detail

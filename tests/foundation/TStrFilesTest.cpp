@@ -1,0 +1,131 @@
+#include "TempFolder.h"
+
+#include "foundation/AnsiText.h"
+#include "foundation/Resources.h"
+#include "foundation/TStr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+using mv::TStr;
+using mv::test::ReadBytes;
+using mv::test::TempFolder;
+
+/// The 8-bit code page follows the locale; the C.UTF-8 locale has none and means CP1252.
+class TStrFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("LC_ALL", "C.UTF-8", 1); }
+    void TearDown() override { ::unsetenv("LC_ALL"); }
+    TempFolder folder_;
+};
+
+TEST_F(TStrFiles, ReadUnicodeSafeDecodesUtf8ElseEightBitText) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"utf8", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"latin byte", "\xE9", "\xC3\xA9"},
+        {"bom kept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        {"empty", "", ""},
+        {"8-bit stops at zero", std::string("caf\xE9\0tail", 9), "caf\xC3\xA9"},
+        {"utf8 keeps zero", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"euro sign of cp1252", "\x80", "\xE2\x82\xAC"},
+        {"undefined cp1252 byte", "\x81", "\xC2\x81"},
+        {"overlong is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"surrogate is not utf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TStr::ReadUnicodeSafe(folder_.Write("f.txt", c.bytes)), c.expected) << c.label;
+}
+
+TEST_F(TStrFiles, ReadUnicodeSafeNamesTheFileInItsFailure) {
+    const auto missing = folder_ / "missing.json";
+    try {
+        TStr::ReadUnicodeSafe(missing);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Error reading file " + missing.string() + ": ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(TStr::ReadUnicodeSafe(folder_.path()), std::runtime_error);
+}
+
+TEST_F(TStrFiles, WriteUnicodeSafeWritesUtf8WithoutBomAndReplacesContent) {
+    const auto file = folder_ / "doc.json";
+    TStr("\xC3\xA9").WriteUnicodeSafe(file);
+    EXPECT_EQ(ReadBytes(file), "\xC3\xA9");
+    TStr("{}").WriteUnicodeSafe(file);
+    EXPECT_EQ(ReadBytes(file), "{}");
+    TStr("").WriteUnicodeSafe(file);
+    EXPECT_EQ(ReadBytes(file), "");
+    EXPECT_EQ(TStr::ReadUnicodeSafe(file), "");
+}
+
+TEST_F(TStrFiles, WriteUnicodeSafeLeavesNoTemporaryAndKeepsPermissions) {
+    const auto file = folder_.Write("doc.json", "old");
+    ::chmod(file.c_str(), 0640);
+    TStr("new").WriteUnicodeSafe(file);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(TStrFiles, WriteUnicodeSafeFailureKeepsTheEarlierContent) {
+    EXPECT_THROW(TStr("x").WriteUnicodeSafe(folder_ / "no-such-folder" / "doc.json"),
+                 std::filesystem::filesystem_error);
+    // A folder in the target's place cannot be replaced; nothing of the attempt stays beside it.
+    std::filesystem::create_directory(folder_ / "taken");
+    folder_.Write("taken/inner.txt", "keep");
+    EXPECT_THROW(TStr("x").WriteUnicodeSafe(folder_ / "taken"), std::filesystem::filesystem_error);
+    EXPECT_EQ(ReadBytes(folder_ / "taken" / "inner.txt"), "keep");
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(TStrFiles, WriteUnicodeSafeWritesThroughASymbolicLink) {
+    const auto target = folder_.Write("target.json", "old");
+    std::filesystem::create_symlink(target, folder_ / "link.json");
+    TStr("new").WriteUnicodeSafe(folder_ / "link.json");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.json"));
+    EXPECT_EQ(ReadBytes(target), "new");
+}
+
+TEST_F(TStrFiles, ReadTextResourceDropsLineBreaksAndTabs) {
+    struct Case {
+        const char* name;
+        std::string expected;
+    };
+    const Case cases[] = {{"three_lines", "{\"member\": \"x\"}"},
+                          {"THREE_LINES", "{\"member\": \"x\"}"},
+                          {"utf16_text", "{\"\xC3\xA9\"}"},
+                          {"ansi_text", "[\"caf\xC3\xA9\"]"},
+                          {"bom_text", "[\"\xC3\xA9\"]"}};
+    for (const auto& c : cases) EXPECT_EQ(TStr::ReadTextResource(c.name), c.expected) << c.name;
+}
+
+TEST_F(TStrFiles, MissingResourceRaisesResourceNotFound) {
+    EXPECT_THROW(TStr::ReadTextResource("no_such_resource"), mv::EResNotFound);
+    EXPECT_THROW(TStr::ReadTextResource("three_lines.json"), mv::EResNotFound);
+    EXPECT_FALSE(mv::FindResource(""));
+    ASSERT_TRUE(mv::FindResource("Three_Lines"));
+    EXPECT_EQ(*mv::FindResource("Three_Lines"), "{\n\t\"member\": \"x\"\n}\n");
+}
+
+TEST_F(TStrFiles, AnsiRoundTripReplacesCharactersWithoutEightBitForm) {
+    EXPECT_EQ(mv::AnsiCodePage(), "CP1252");
+    EXPECT_EQ(mv::Utf8ToAnsi("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
+    EXPECT_EQ(mv::Utf8ToAnsi("\xE4\xB8\xAD!"), "?!");
+    EXPECT_EQ(mv::AnsiToUtf8(mv::Utf8ToAnsi("Stra\xC3\x9F" "e")), "Stra\xC3\x9F" "e");
+}
+
+}  // namespace
