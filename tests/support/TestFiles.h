@@ -44,7 +44,8 @@ std::string CurrentTestName();
 /// Whether the running test (else suite, else the whole program so far) has failed.
 bool CurrentTestFailed();
 /// Keeps `file` for a failed test: copies it to ${MV_BINARY_DIR}/test-logs/<CurrentTestName()>/
-/// (or leaves it where it is when MV_BINARY_DIR is not set) and prints where it is.
-void KeepLogOfFailedTest(const std::filesystem::path& file);
+/// under `keptName` (default: its own name), or leaves it where it is when MV_BINARY_DIR is not
+/// set (the caller must then keep its folder), and prints where it is. Returns that path.
+std::filesystem::path KeepLogOfFailedTest(const std::filesystem::path& file, std::string_view keptName = {});
 
 }  // namespace mv::test

@@ -1,0 +1,311 @@
+#include "tests/support/ScriptedServer.h"
+
+#include "tests/support/detail/HttpMessages.h"
+
+#include <asio.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace mv::test {
+
+namespace {
+
+using asio::ip::tcp;
+
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+// Everything below runs on the server's thread except the public members, which take `mutex`.
+struct ScriptedServer::Impl {
+    class Session;
+
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    std::string host;
+    std::uint16_t port = 0;
+    std::thread thread;
+    std::vector<std::weak_ptr<Session>> sessions;  // server thread only
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    std::deque<ScriptedReply> queue;
+    Handler handler = [](const ScriptedRequest&) { return couch_replies::NotFound(); };
+    std::vector<ScriptedRequest> requests;
+    std::size_t connections = 0;
+
+    Impl(const std::string& address, std::uint16_t wantedPort) : host(address) {
+        const tcp::endpoint endpoint(asio::ip::make_address(address), wantedPort);
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(tcp::acceptor::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen();
+        port = acceptor.local_endpoint().port();
+        Accept();
+        thread = std::thread([this] { io.run(); });
+    }
+
+    ~Impl() {
+        asio::post(io, [this] { CloseAll(); });
+        thread.join();
+    }
+
+    void Accept();
+    void CloseAll();
+    std::size_t NewConnection() {
+        std::lock_guard lock(mutex);
+        return ++connections;
+    }
+    ScriptedReply Answer(ScriptedRequest request);
+};
+
+class ScriptedServer::Impl::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(Impl& server, tcp::socket socket, std::size_t number)
+        : server_(server), socket_(std::move(socket)), timer_(server.io), number_(number) {}
+
+    void Start() { ReadHead(); }
+
+    void Close() {
+        timer_.cancel();
+        asio::error_code ignored;
+        socket_.close(ignored);
+    }
+
+private:
+    void ReadHead() {
+        asio::async_read_until(socket_, buffer_, std::string(kHeadEnd),
+                               [self = shared_from_this()](asio::error_code error, std::size_t length) {
+                                   if (!error) self->OnHead(length);
+                               });
+    }
+
+    void OnHead(std::size_t length) {
+        request_ = detail::ParseRequestHead(Take(length));
+        request_.connection = number_;
+        if (detail::ExpectsContinue(request_)) {
+            continue_ = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(socket_, asio::buffer(continue_), [](asio::error_code, std::size_t) {});
+        }
+        if (detail::IsChunked(request_)) {
+            ReadChunkSize();
+        } else {
+            ReadBytes(detail::ContentLength(request_), [this] { Dispatch(); });
+        }
+    }
+
+    // Reads exactly `count` bytes into the request body, then calls `then`.
+    template <typename Then>
+    void ReadBytes(std::size_t count, Then then) {
+        if (buffer_.size() >= count) {
+            request_.body += Take(count);
+            then();
+            return;
+        }
+        asio::async_read(socket_, buffer_, asio::transfer_exactly(count - buffer_.size()),
+                         [self = shared_from_this(), count, then](asio::error_code error, std::size_t) {
+                             if (error) return;
+                             self->request_.body += self->Take(count);
+                             then();
+                         });
+    }
+
+    void ReadChunkSize() {
+        asio::async_read_until(socket_, buffer_, std::string(kLineEnd),
+                               [self = shared_from_this()](asio::error_code error, std::size_t length) {
+                                   if (!error) self->OnChunkSize(length);
+                               });
+    }
+
+    void OnChunkSize(std::size_t length) {
+        std::size_t size = 0;
+        try {
+            size = std::stoul(Take(length), nullptr, 16);
+        } catch (const std::exception&) {
+            Close();  // not a chunked body
+            return;
+        }
+        if (size == 0) {
+            ReadTrailer();
+            return;
+        }
+        ReadBytes(size + kLineEnd.size(), [this] {
+            request_.body.resize(request_.body.size() - kLineEnd.size());
+            ReadChunkSize();
+        });
+    }
+
+    // Trailer fields up to the empty line that ends a chunked body.
+    void ReadTrailer() {
+        asio::async_read_until(socket_, buffer_, std::string(kLineEnd),
+                               [self = shared_from_this()](asio::error_code error, std::size_t length) {
+                                   if (error) return;
+                                   if (self->Take(length) == kLineEnd) {
+                                       self->Dispatch();
+                                   } else {
+                                       self->ReadTrailer();
+                                   }
+                               });
+    }
+
+    void Dispatch() {
+        const bool keepAlive = detail::WantsKeepAlive(request_);
+        const bool head = request_.method == "HEAD";
+        reply_ = server_.Answer(std::move(request_));
+        request_ = {};
+        closeAfter_ = reply_.closeAfter || !keepAlive;
+        headOnly_ = head;
+        if (reply_.delay.count() <= 0) {
+            Act();
+            return;
+        }
+        timer_.expires_after(reply_.delay);
+        timer_.async_wait([self = shared_from_this()](asio::error_code error) {
+            if (!error) self->Act();
+        });
+    }
+
+    void Act() {
+        asio::error_code ignored;
+        switch (reply_.action) {
+            case ScriptedReply::Action::Reset:
+                socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+                socket_.close(ignored);
+                return;
+            case ScriptedReply::Action::CloseWithoutAnswer:
+                socket_.shutdown(tcp::socket::shutdown_both, ignored);
+                socket_.close(ignored);
+                return;
+            case ScriptedReply::Action::Answer:
+                Write();
+                return;
+        }
+    }
+
+    void Write() {
+        output_ = detail::FormatReply(reply_, headOnly_, closeAfter_);
+        asio::async_write(socket_, asio::buffer(output_), [self = shared_from_this()](asio::error_code error, std::size_t) {
+            if (error) return;
+            if (self->closeAfter_) {
+                asio::error_code ignored;
+                self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
+                self->socket_.close(ignored);
+                return;
+            }
+            self->ReadHead();
+        });
+    }
+
+    std::string Take(std::size_t count) {
+        std::string text(asio::buffers_begin(buffer_.data()), asio::buffers_begin(buffer_.data()) + count);
+        buffer_.consume(count);
+        return text;
+    }
+
+    Impl& server_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::size_t number_;
+    asio::streambuf buffer_;
+    ScriptedRequest request_;
+    ScriptedReply reply_;
+    std::string continue_;
+    std::string output_;
+    bool closeAfter_ = false;
+    bool headOnly_ = false;
+};
+
+void ScriptedServer::Impl::Accept() {
+    acceptor.async_accept([this](asio::error_code error, tcp::socket socket) {
+        if (error) return;  // closed by CloseAll
+        auto session = std::make_shared<Session>(*this, std::move(socket), NewConnection());
+        std::erase_if(sessions, [](const auto& weak) { return weak.expired(); });
+        sessions.push_back(session);
+        session->Start();
+        Accept();
+    });
+}
+
+void ScriptedServer::Impl::CloseAll() {
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    for (const auto& weak : sessions) {
+        if (auto session = weak.lock()) session->Close();
+    }
+    sessions.clear();
+}
+
+ScriptedReply ScriptedServer::Impl::Answer(ScriptedRequest request) {
+    std::unique_lock lock(mutex);
+    requests.push_back(request);
+    arrived.notify_all();
+    if (!queue.empty()) {
+        auto reply = std::move(queue.front());
+        queue.pop_front();
+        return reply;
+    }
+    auto answer = handler;
+    lock.unlock();  // the handler may ask the server about its requests
+    try {
+        return answer(request);
+    } catch (const std::exception& error) {
+        return couch_replies::ServerError(std::string("scripted handler failed: ") + error.what());
+    }
+}
+
+ScriptedServer::ScriptedServer() : ScriptedServer("127.0.0.1", 0) {}
+
+ScriptedServer::ScriptedServer(const std::string& host, std::uint16_t port)
+    : impl_(std::make_unique<Impl>(host, port)) {}
+
+ScriptedServer::~ScriptedServer() = default;
+
+std::string ScriptedServer::Url() const { return "http://" + impl_->host + ":" + std::to_string(impl_->port); }
+const std::string& ScriptedServer::Host() const { return impl_->host; }
+std::uint16_t ScriptedServer::Port() const { return impl_->port; }
+
+void ScriptedServer::Enqueue(ScriptedReply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->queue.push_back(std::move(reply));
+}
+
+void ScriptedServer::Enqueue(std::vector<ScriptedReply> replies) {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& reply : replies) impl_->queue.push_back(std::move(reply));
+}
+
+void ScriptedServer::SetHandler(Handler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->handler = std::move(handler);
+}
+
+std::vector<ScriptedRequest> ScriptedServer::Requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+std::size_t ScriptedServer::RequestCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests.size();
+}
+
+bool ScriptedServer::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->arrived.wait_for(lock, timeout, [&] { return impl_->requests.size() >= count; });
+}
+
+void ScriptedServer::ClearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+}
+
+std::size_t ScriptedServer::ConnectionCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->connections;
+}
+
+}  // namespace mv::test
