@@ -1,0 +1,70 @@
+#include "app/webview/WebViewLoader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "foundation/Settings.h"
+
+namespace mv::webview {
+namespace {
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SettingIsOn(const std::string& value) {
+    std::string lower = value;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower == "1" || lower == "true" || lower == "yes" || lower == "on";
+}
+
+WebViewLoaderOptions WebViewLoaderOptions::FromEnvironment(std::filesystem::path userDataFolder) {
+    WebViewLoaderOptions options;
+    options.userDataFolder = std::move(userDataFolder);
+    options.remoteDebugging = SettingIsOn(mv::Settings::Get("remote_debugging", "false"));
+    options.headless = !HasDisplay();
+    return options;
+}
+
+WebViewLoader::WebViewLoader(asio::io_context& io, WebViewLoaderOptions options) : io_(io), options_(std::move(options)) {
+    detail::BrowserLaunch launch;
+    launch.executable = options_.chromiumPath;
+    launch.userDataFolder = options_.userDataFolder;
+    launch.headless = options_.headless;
+    launch.remoteDebugging = options_.remoteDebugging;
+    if (!launch.headless) launch.appStartUrl = WriteAppStartPage();
+    main_ = std::make_unique<detail::ChromiumBrowser>(io_, launch);
+}
+
+WebViewLoader::~WebViewLoader() = default;
+
+// A window without tabs opens only with a real page; this one stays empty until the
+// main view navigates.
+std::string WebViewLoader::WriteAppStartPage() const {
+    std::error_code ignored;
+    std::filesystem::create_directories(options_.userDataFolder, ignored);
+    const auto page = options_.userDataFolder / "start.html";
+    std::ofstream(page) << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head><body></body></html>\n";
+    return "file://" + page.string();
+}
+
+detail::ChromiumBrowser& WebViewLoader::BrowserFor(ViewKind kind) {
+    if (kind == ViewKind::Visible || options_.headless) return *main_;
+    if (!hidden_) {
+        detail::BrowserLaunch launch;
+        launch.executable = options_.chromiumPath;
+        launch.userDataFolder = options_.userDataFolder.string() + "-print";
+        launch.headless = true;
+        hidden_ = std::make_unique<detail::ChromiumBrowser>(io_, launch);
+    }
+    return *hidden_;
+}
+
+}  // namespace mv::webview

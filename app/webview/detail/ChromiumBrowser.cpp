@@ -1,0 +1,147 @@
+#include "app/webview/detail/ChromiumBrowser.h"
+
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+#include "app/webview/detail/PipeTransport.h"
+
+namespace mv::webview::detail {
+namespace {
+
+constexpr int kChildCommandFd = 3;
+constexpr int kChildReplyFd = 4;
+
+struct Launched {
+    ChildProcess process;
+    std::unique_ptr<ITransport> transport;
+};
+
+int OpenQuietOutput(const std::filesystem::path& logFile) {
+    int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    return fd >= 0 ? fd : open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+Launched Launch(asio::io_context& io, const BrowserLaunch& launch) {
+    std::filesystem::create_directories(launch.userDataFolder);
+    Pipe commands = Pipe::Open();
+    Pipe replies = Pipe::Open();
+    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int output = OpenQuietOutput(launch.userDataFolder / "chromium.log");
+    Launched launched;
+    try {
+        launched.process = ChildProcess::Spawn(BrowserCommandLine(launch, geteuid() == 0),
+                                               {{0, input}, {1, output}, {2, output},
+                                                {kChildCommandFd, commands.readEnd}, {kChildReplyFd, replies.writeEnd}});
+    } catch (...) {
+        for (int* fd : {&input, &output, &commands.readEnd, &commands.writeEnd, &replies.readEnd, &replies.writeEnd})
+            CloseFd(*fd);
+        throw;
+    }
+    for (int* fd : {&input, &output, &commands.readEnd, &replies.writeEnd}) CloseFd(*fd);
+    launched.transport = std::make_unique<PipeTransport>(io, commands.writeEnd, replies.readEnd);
+    return launched;
+}
+
+}  // namespace
+
+ChromiumBrowser::ChromiumBrowser(asio::io_context& io, BrowserLaunch launch) : io_(io), headless_(launch.headless) {
+    try {
+        Launched launched = Launch(io, launch);
+        process_ = std::move(launched.process);
+        Connect(std::move(launched.transport));
+    } catch (const std::exception& e) {
+        Fail(std::string("cannot start the browser: ") + e.what());
+    }
+}
+
+ChromiumBrowser::ChromiumBrowser(asio::io_context& io, std::unique_ptr<ITransport> transport, bool headless)
+    : io_(io), headless_(headless) {
+    Connect(std::move(transport));
+}
+
+ChromiumBrowser::~ChromiumBrowser() {
+    alive_.reset();
+    connection_.reset();  // closes the pipe, on which the browser ends by itself
+}
+
+void ChromiumBrowser::Connect(std::unique_ptr<ITransport> transport) {
+    connection_ = std::make_unique<DevToolsConnection>(io_, std::move(transport));
+    connection_->SetCloseHandler([this] { Fail("the browser process ended"); });
+    connection_->SetBrowserEventHandler(
+        [this](const std::string& method, const Json& params) { OnBrowserEvent(method, params); });
+    std::weak_ptr<bool> alive = alive_;
+    connection_->Send("Target.getTargets", Json::object(), [this, alive](const CommandReply& reply) {
+        if (!alive.expired()) TakeInitialPages(reply);
+    });
+}
+
+void ChromiumBrowser::TakeInitialPages(const CommandReply& reply) {
+    if (!reply.Ok()) return Fail(reply.error);
+    for (const auto& info : reply.result.value("targetInfos", Json::array())) {
+        if (info.value("type", "") == "page") {
+            unclaimedPages_.push_back(info.value("targetId", ""));
+            ownPages_.insert(info.value("targetId", ""));
+        }
+    }
+    std::weak_ptr<bool> alive = alive_;
+    connection_->Send("Target.setDiscoverTargets", {{"discover", true}}, [this, alive](const CommandReply& reply) {
+        if (alive.expired() || state_ == BrowserState::Failed) return;
+        if (!reply.Ok()) return Fail(reply.error);
+        state_ = BrowserState::Ready;
+    });
+}
+
+void ChromiumBrowser::Fail(const std::string& why) {
+    if (state_ == BrowserState::Failed) return;
+    state_ = BrowserState::Failed;
+    error_ = why;
+}
+
+// A page that another page opened (window.open, target=_blank) is closed at once:
+// the host shows one page per view and never a window of the page's own making.
+void ChromiumBrowser::OnBrowserEvent(const std::string& method, const Json& params) {
+    if (method != "Target.targetCreated") return;
+    const Json& info = params.value("targetInfo", Json::object());
+    const std::string targetId = info.value("targetId", "");
+    const bool openedByPage = !info.value("openerId", "").empty() || !info.value("openerFrameId", "").empty();
+    if (info.value("type", "") != "page" || !openedByPage || ownPages_.contains(targetId)) return;
+    std::cerr << "WebView: closed a window opened by the page: " << info.value("url", "") << '\n';
+    connection_->Send("Target.closeTarget", {{"targetId", targetId}}, {});
+}
+
+void ChromiumBrowser::OpenPage(PageHandler onPage) {
+    if (!unclaimedPages_.empty()) {
+        std::string targetId = unclaimedPages_.front();
+        unclaimedPages_.erase(unclaimedPages_.begin());
+        return Attach(targetId, std::move(onPage));
+    }
+    std::weak_ptr<bool> alive = alive_;
+    connection_->Send("Target.createTarget", {{"url", "about:blank"}},
+                      [this, alive, onPage = std::move(onPage)](const CommandReply& reply) {
+                          if (alive.expired()) return;
+                          if (!reply.Ok()) return onPage(nullptr, reply.error);
+                          std::string targetId = reply.result.value("targetId", "");
+                          ownPages_.insert(targetId);
+                          Attach(targetId, onPage);
+                      });
+}
+
+void ChromiumBrowser::Attach(const std::string& targetId, PageHandler onPage) {
+    std::weak_ptr<bool> alive = alive_;
+    connection_->Send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
+                      [this, alive, targetId, onPage = std::move(onPage)](const CommandReply& reply) {
+                          if (alive.expired()) return;
+                          if (!reply.Ok()) return onPage(nullptr, reply.error);
+                          onPage(std::make_unique<DevToolsSession>(*connection_, reply.result.value("sessionId", ""),
+                                                                   targetId),
+                                 {});
+                      });
+}
+
+void ChromiumBrowser::ClosePage(const std::string& targetId) {
+    ownPages_.erase(targetId);
+    connection_->Send("Target.closeTarget", {{"targetId", targetId}}, {});
+}
+
+}  // namespace mv::webview::detail

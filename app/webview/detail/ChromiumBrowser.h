@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <asio/io_context.hpp>
+
+#include "app/webview/detail/BrowserSwitches.h"
+#include "app/webview/detail/ChildProcess.h"
+#include "app/webview/detail/DevToolsConnection.h"
+#include "app/webview/detail/DevToolsSession.h"
+
+namespace mv::webview::detail {
+
+enum class BrowserState { Starting, Ready, Failed };
+
+/// One browser process over its debugging pipe. It is ready once it has answered and
+/// reports its targets; it closes every page that a page opens by itself.
+class ChromiumBrowser {
+public:
+    using PageHandler = std::function<void(std::unique_ptr<DevToolsSession> session, const std::string& error)>;
+
+    /// Starts the process; a failure to start leaves the browser Failed with the reason.
+    ChromiumBrowser(asio::io_context& io, BrowserLaunch launch);
+    /// Runs over a given transport (tests); no process is owned.
+    ChromiumBrowser(asio::io_context& io, std::unique_ptr<ITransport> transport, bool headless);
+    ~ChromiumBrowser();
+    ChromiumBrowser(const ChromiumBrowser&) = delete;
+    ChromiumBrowser& operator=(const ChromiumBrowser&) = delete;
+
+    BrowserState State() const { return state_; }
+    const std::string& ErrorMessage() const { return error_; }
+    bool Headless() const { return headless_; }
+    DevToolsConnection& Connection() { return *connection_; }
+
+    /// Gives a page target attached with a session: the page the browser opened with
+    /// when nobody has it yet, else a new one.
+    void OpenPage(PageHandler onPage);
+    /// Closes a page given out by OpenPage.
+    void ClosePage(const std::string& targetId);
+
+private:
+    void Connect(std::unique_ptr<ITransport> transport);
+    void TakeInitialPages(const CommandReply& reply);
+    void Fail(const std::string& why);
+    void OnBrowserEvent(const std::string& method, const Json& params);
+    void Attach(const std::string& targetId, PageHandler onPage);
+
+    asio::io_context& io_;
+    bool headless_;
+    ChildProcess process_;
+    std::unique_ptr<DevToolsConnection> connection_;
+    BrowserState state_ = BrowserState::Starting;
+    std::string error_;
+    std::vector<std::string> unclaimedPages_;
+    std::set<std::string> ownPages_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mv::webview::detail

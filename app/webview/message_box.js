@@ -1,0 +1,29 @@
+// Shows the host's message boxes as modal dialogs inside the page, one after the other.
+(() => {
+  if (window.__mvShowMessage) return;
+  const waiting = [];
+  let open = false;
+
+  const showNext = () => {
+    if (open || waiting.length === 0 || !document.body) return;
+    open = true;
+    const dialog = document.createElement('dialog');
+    dialog.className = 'mv-message-box';
+    dialog.style.cssText = 'max-width:40em;font:14px sans-serif;white-space:pre-wrap;';
+    const text = document.createElement('p');
+    text.textContent = waiting.shift();
+    const ok = document.createElement('button');
+    ok.textContent = 'OK';
+    ok.addEventListener('click', () => dialog.close());
+    dialog.addEventListener('close', () => { dialog.remove(); open = false; showNext(); });
+    dialog.append(text, ok);
+    document.body.append(dialog);
+    dialog.showModal();
+    ok.focus();
+  };
+  document.addEventListener('DOMContentLoaded', showNext);
+
+  Object.defineProperty(window, '__mvShowMessage', {
+    value: (message) => { waiting.push(String(message)); showNext(); },
+  });
+})();
