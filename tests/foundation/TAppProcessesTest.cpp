@@ -1,0 +1,122 @@
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
+#include "foundation/TApp.h"
+#include "foundation/detail/CommandRunner.h"
+#include "foundation/detail/FileVersion.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+#ifdef MV_TEST_HAVE_PNG
+#include <png.h>
+#endif
+
+namespace {
+
+using mv::TApp;
+using mv::test::TempFolder;
+
+TEST(TAppProcesses, IsProcessRunningAndCloseProcessFindTheChildByName) {
+    TempFolder folder;
+    const std::string name = "mv-sleep-" + std::to_string(::getpid()) + "-close";
+    mv::test::SleepingChild child(folder.path(), name);
+    ASSERT_GT(child.pid(), 0);
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(TApp::IsProcessRunning(upper));
+    EXPECT_FALSE(TApp::CloseProcess(upper, false));  // closing compares the name exactly
+    EXPECT_TRUE(TApp::CloseProcess(name, true));
+    EXPECT_EQ(child.Wait(), SIGKILL);
+    EXPECT_FALSE(TApp::IsProcessRunning(name));
+    EXPECT_FALSE(TApp::CloseProcess(name, false));
+}
+
+TEST(TAppProcesses, GetDosOutputRunsWithoutShellInTheWorkFolder) {
+    TempFolder folder;
+    struct Case {
+        std::string commandLine;
+        std::string expected;
+    };
+    const Case cases[] = {{"printf \"%s|\" \"a b\" c", "a b|c|"},
+                          {"printf \"%s|\" \"a;echo x\" $HOME", "a;echo x|$HOME|"},
+                          {"printf \"%s\" \\\"q\\\"", "\"q\""},
+                          {"pwd", folder.path().string() + "\n"},
+                          {"printf \"\\351\"", "\xC3\xA9"},
+                          {"no-such-program-mv", ""},
+                          {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(TApp::GetDosOutput(c.commandLine, folder.path()), c.expected) << c.commandLine;
+    EXPECT_NE(TApp::GetDosOutput("ls /no-such-folder-mv", folder.path()).find("no-such-folder-mv"), std::string::npos);
+}
+
+TEST(CommandRunner, SplitCommandLineGroupsQuotedBlanks) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(mv::detail::SplitCommandLine("  a  b\tc "), (Args{"a", "b", "c"}));
+    EXPECT_EQ(mv::detail::SplitCommandLine("\"a b\" \"\" c\"d e\""), (Args{"a b", "", "cd e"}));
+    EXPECT_EQ(mv::detail::SplitCommandLine("say \\\"hi\\\""), (Args{"say", "\"hi\""}));
+    EXPECT_EQ(mv::detail::SplitCommandLine(""), Args{});
+}
+
+TEST(TAppVersion, FileVersionDropsAZeroBuildNumber) {
+    const std::pair<mv::detail::FileVersion, const char*> cases[] = {
+        {{1, 0, 1, 0}, "1.0.1"}, {{2, 3, 4, 5}, "2.3.4.5"}, {{0, 0, 0, 0}, "0.0.0"}, {{65535, 1, 0, 7}, "65535.1.0.7"}};
+    for (auto [version, expected] : cases) EXPECT_EQ(mv::detail::FormatFileVersion(version), expected);
+    EXPECT_EQ(mv::detail::ParseFileVersion("1.2"), (mv::detail::FileVersion{1, 2, 0, 0}));
+    for (const char* bad : {"", "1.", "a.b", "1.2.3.4.5", "70000.1", "1..2"})
+        EXPECT_FALSE(mv::detail::ParseFileVersion(bad)) << bad;
+}
+
+TEST(TAppVersion, OwnProgramHasTheProjectVersionOtherFilesNone) {
+    const std::string own = TApp::GetAppVersion();
+    EXPECT_TRUE(std::regex_match(own, std::regex(R"(\d+\.\d+\.\d+(\.\d+)?)"))) << own;
+    EXPECT_EQ(TApp::GetAppVersion("/proc/self/exe"), own);
+    EXPECT_EQ(TApp::GetAppVersion("/bin/sh"), "Err.0");
+    EXPECT_EQ(TApp::GetAppVersion("/no/such/file"), "Err.0");
+}
+
+#ifdef MV_TEST_HAVE_PNG
+bool WritePng(const std::filesystem::path& file, png_uint_32 width, png_uint_32 height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image), 0x80);
+    return png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+}
+
+std::pair<png_uint_32, png_uint_32> PngSize(const std::filesystem::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {0, 0};
+    auto size = std::make_pair(image.width, image.height);
+    png_image_free(&image);
+    return size;
+}
+#endif
+
+TEST(TAppImage, ResizePNGImageScalesToTheHeightRoundingHalfToEven) {
+#ifdef MV_TEST_HAVE_PNG
+    TempFolder folder;
+    ASSERT_TRUE(WritePng(folder / "in.png", 5, 4));
+    struct Case {
+        int newHeight;
+        std::pair<png_uint_32, png_uint_32> expected;
+    };
+    // 5 x 4 to height 2: width 2.5 rounds to 2; to height 6: 7.5 rounds to 8.
+    const Case cases[] = {{2, {2, 2}}, {6, {8, 6}}, {4, {5, 4}}, {1, {1, 1}}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(TApp::ResizePNGImage(folder / "in.png", c.newHeight, folder / "out.png")) << c.newHeight;
+        EXPECT_EQ(PngSize(folder / "out.png"), c.expected) << c.newHeight;
+    }
+    EXPECT_FALSE(TApp::ResizePNGImage(folder / "in.png", 0, folder / "out.png"));
+    EXPECT_FALSE(TApp::ResizePNGImage(folder.Write("text.png", "not an image"), 2, folder / "out.png"));
+    EXPECT_FALSE(TApp::ResizePNGImage(folder / "in.png", 2, folder / "missing" / "out.png"));
+#else
+    GTEST_SKIP() << "built without libpng";
+#endif
+}
+
+}  // namespace
