@@ -37,9 +37,9 @@ double MeanHue(double h1, double h2, double chromaProduct) {
 // T = 1 - 0.17 cos(H - 30) + 0.24 cos(2H) + 0.32 cos(3H + 6) - 0.20 cos(4H - 63), with the
 // multiple angles taken from one sine and cosine of H.
 double HueWeight(double meanHue) {
-  static const double kCos30 = std::cos(DegToRad(30)), kSin30 = std::sin(DegToRad(30));
-  static const double kCos6 = std::cos(DegToRad(6)), kSin6 = std::sin(DegToRad(6));
-  static const double kCos63 = std::cos(DegToRad(63)), kSin63 = std::sin(DegToRad(63));
+  constexpr double kCos30 = 0.8660254037844387, kSin30 = 0.5;
+  constexpr double kCos6 = 0.9945218953682733, kSin6 = 0.10452846326765347;
+  constexpr double kCos63 = 0.4539904997395468, kSin63 = 0.8910065241883678;
   const double c1 = std::cos(meanHue), s1 = std::sin(meanHue);
   const double c2 = 2 * c1 * c1 - 1, s2 = 2 * s1 * c1;
   const double c3 = c1 * (4 * c1 * c1 - 3), s3 = s1 * (3 - 4 * s1 * s1);

@@ -1,12 +1,10 @@
 #include "JsonReader.h"
 
+#include "JsonNumberScan.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <locale.h>
 #include <new>
 
 namespace verdal {
@@ -14,48 +12,6 @@ namespace verdal {
 namespace {
 
 const JsonNode kNullNode{};
-
-bool IsDigitOfBase(char c, int base) {
-  if (base == 16) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  if (base == 8) return c >= '0' && c <= '7';
-  return c >= '0' && c <= '9';
-}
-
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-// An integer scanned as strtol scans with base 0, saturated to the 32-bit range.
-struct ScannedInteger {
-  int32_t value = 0;
-  const char* end = nullptr;  // equals the start when nothing could be scanned
-};
-
-ScannedInteger ScanInteger(const char* start) {
-  const char* s = start;
-  const bool negative = *s == '-';
-  if (negative) ++s;
-  int base = 10;
-  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && IsDigitOfBase(s[2], 16)) {
-    base = 16;
-    s += 2;
-  } else if (s[0] == '0') {
-    base = 8;
-  }
-  if (!IsDigitOfBase(*s, base)) return {0, start};
-  constexpr uint64_t kSaturated = uint64_t{1} << 32;  // beyond either end of the range
-  uint64_t magnitude = 0;
-  for (; IsDigitOfBase(*s, base); ++s) {
-    magnitude = magnitude * base + DigitValue(*s);
-    if (magnitude > kSaturated) magnitude = kSaturated;
-  }
-  constexpr uint64_t kMaxPositive = std::numeric_limits<int32_t>::max();
-  int64_t value = negative ? -static_cast<int64_t>(std::min(magnitude, kMaxPositive + 1))
-                           : static_cast<int64_t>(std::min(magnitude, kMaxPositive));
-  return {static_cast<int32_t>(value), s};
-}
 
 // Whether the NUL-terminated key equals wanted byte for byte.
 bool KeyEquals(const char* key, std::string_view wanted) {
@@ -66,30 +22,23 @@ bool KeyEquals(const char* key, std::string_view wanted) {
   return *key == '\0';
 }
 
-locale_t CLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return locale;
-}
-
-// A real scanned as strtod scans it (in the C locale); overflow gives an infinite value.
-double ScanReal(const char* start, const char** end) {
-  const char* s = start + (*start == '-' ? 1 : 0);
-  const bool hexadecimal = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  if (!hexadecimal) {
-    double value = 0;
-    auto [ptr, error] = std::from_chars(start, start + std::strlen(start), value);
-    if (error == std::errc{}) {
-      *end = ptr;
-      return value;
-    }
-  }
-  char* stop = nullptr;
-  double value = strtod_l(start, &stop, CLocale());
-  *end = stop;
-  return value;
-}
-
 }  // namespace
+
+inline JsonNode* JsonTree::NewNode() {
+  JsonNode* node;
+  if (usedInlineNodes_ < kInlineNodes) {
+    node = reinterpret_cast<JsonNode*>(inlineNodes_) + usedInlineNodes_++;
+  } else {
+    if (usedInLastBlock_ == lastBlockSize_) {
+      const size_t size = lastBlockSize_ ? lastBlockSize_ * 2 : 32;
+      nodeBlocks_.push_back(std::make_unique_for_overwrite<JsonNode[]>(size));
+      lastBlockSize_ = size;
+      usedInLastBlock_ = 0;
+    }
+    node = &nodeBlocks_.back()[usedInLastBlock_++];
+  }
+  return new (node) JsonNode{};
+}
 
 // Reads one text into a tree; every method answers the position behind what it read, or null
 // after a failure (whose diagnostic line has been written).
@@ -243,19 +192,12 @@ class JsonParser {
   }
 
   char* ReadNumber(char* p, JsonNode* node) {
-    const ScannedInteger integer = ScanInteger(p);
-    if (integer.end == p) return Fail(275, "invalid number", p);
-    node->integer = integer.value;
-    const char behind = *integer.end;
-    if (behind == '.' || behind == 'e' || behind == 'E') {
-      const char* end = nullptr;
-      node->kind = JsonKind::Real;
-      node->real = ScanReal(p, &end);
-      return p + (end - p);
-    }
-    node->kind = JsonKind::Integer;
-    node->real = integer.value;
-    return p + (integer.end - p);
+    const ScannedNumber number = ScanJsonNumber(p);
+    if (number.end == p) return Fail(275, "invalid number", p);
+    node->kind = number.isReal ? JsonKind::Real : JsonKind::Integer;
+    node->integer = number.integer;
+    node->real = number.real;
+    return p + (number.end - p);
   }
 
   char* ReadWord(char* p, const char* word, int site, JsonNode* node, int32_t integer) {
@@ -315,23 +257,6 @@ class JsonParser {
   char* copy_;
   std::string_view original_;
 };
-
-JsonNode* JsonTree::NewNode() {
-  JsonNode* node;
-  if (usedInlineNodes_ < kInlineNodes) {
-    node = &inlineNodes_[usedInlineNodes_++];
-  } else {
-    if (usedInLastBlock_ == lastBlockSize_) {
-      const size_t size = lastBlockSize_ ? lastBlockSize_ * 2 : 32;
-      nodeBlocks_.push_back(std::make_unique_for_overwrite<JsonNode[]>(size));
-      lastBlockSize_ = size;
-      usedInLastBlock_ = 0;
-    }
-    node = &nodeBlocks_.back()[usedInLastBlock_++];
-  }
-  *node = JsonNode{};
-  return node;
-}
 
 char* JsonTree::CopyText(std::string_view text) {
   char* copy = inlineText_;

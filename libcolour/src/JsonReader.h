@@ -47,7 +47,7 @@ class JsonTree {
   JsonNode* root_ = nullptr;
   std::unique_ptr<char[]> heapText_;
   char inlineText_[kInlineText];
-  JsonNode inlineNodes_[kInlineNodes];
+  alignas(JsonNode) unsigned char inlineNodes_[kInlineNodes * sizeof(JsonNode)];  // raw
   size_t usedInlineNodes_ = 0;
   std::vector<std::unique_ptr<JsonNode[]>> nodeBlocks_;
   size_t usedInLastBlock_ = 0;
