@@ -1,0 +1,131 @@
+// TCouchDBIndy: the operations that send their own requests (changes feeds, copying,
+// attachments, raw fetches). They leave the pending query parameters alone and pass the HTTP
+// layer's errors on.
+
+#include "couchdb/CouchDBIndy.h"
+
+#include "couchdb/UriEncoding.h"
+#include "couchdb/detail/AttachmentAddress.h"
+#include "couchdb/detail/JsonReply.h"
+#include "foundation/Settings.h"
+#include "foundation/detail/AtomicFile.h"
+
+#include <stdexcept>
+
+namespace mv {
+namespace {
+
+constexpr std::int32_t kLongPollReadTimeoutMs = 3000;
+constexpr const char* kJsonContentType = "application/json";
+constexpr const char* kPngContentType = "image/png";
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+}  // namespace
+
+// --- changes feeds
+
+CouchJson TCouchDBIndy::ChangesFeed(const std::string& url, std::int32_t readTimeoutMs, bool closeOnTimeout) {
+    if (options_.setReadTimeouts) httpServer_->SetReadTimeout(readTimeoutMs);
+    httpServer_->SetContentType(kJsonContentType);
+    detail::THttpReply reply;
+    try {
+        reply = httpServer_->DoRequest("GET", url);
+    } catch (const EHttpReadTimeout& timeout) {
+        if (!closeOnTimeout) throw;
+        httpServer_->Disconnect();
+        throw EHttpReadTimeout(timeout.what());
+    }
+    if (reply.status >= 400) throw std::runtime_error(reply.body);
+    return detail::ParseReply(reply.body);
+}
+
+CouchJson TCouchDBIndy::WatchChangesFeed(const std::string& dbName, const std::string& seq) {
+    return ChangesFeed(rootURL_ + dbName + "/_changes?feed=longpoll&since=" + seq, kLongPollReadTimeoutMs, false);
+}
+
+CouchJson TCouchDBIndy::WatchChangesFeedExtended(const std::string& dbName, const std::string& seq,
+                                                 const std::string& feed, const std::string& filter, bool includeDocs,
+                                                 std::int32_t timeoutMs) {
+    std::string query = "?feed=" + feed + "&since=" + seq + "&include_docs=" + (includeDocs ? "true" : "false");
+    if (!filter.empty()) query += "&filter=" + filter;
+    return ChangesFeed(rootURL_ + dbName + "/_changes" + query, timeoutMs, true);
+}
+
+// --- copying
+
+bool TCouchDBIndy::CopyDocument(const std::string& dbName, const std::string& sourceId,
+                                const std::string& destinationId) {
+    httpServer_->SetAccept(kJsonContentType);
+    httpServer_->SetCustomHeaders({{"Destination", mv::EncodeURIComponent(destinationId)}});
+    try {
+        detail::THttpReply reply = httpServer_->DoRequest("COPY", rootURL_ + dbName + "/" + mv::EncodeURIComponent(sourceId));
+        detail::RaiseForStatus(reply);
+        return detail::MemberBool(detail::ParseReply(reply.body), "ok");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// --- raw fetches
+
+std::string TCouchDBIndy::GetXml(const std::string& url) {
+    httpServer_->SetContentType("text/xml");
+    detail::THttpReply reply = httpServer_->DoRequest("GET", EncodeWholeUrl(rootURL_ + url));
+    detail::RaiseForStatus(reply);
+    return reply.body;
+}
+
+bool TCouchDBIndy::GetPng(const std::string& url, const std::string& filePath) {
+    try {
+        httpServer_->SetContentType(kPngContentType);
+        detail::THttpReply reply = httpServer_->DoRequest("GET", EncodeWholeUrl(rootURL_ + url));
+        detail::RaiseForStatus(reply);
+        if (reply.body.compare(0, kPngSignature.size(), kPngSignature) != 0) return false;
+        detail::ReplaceFileAtomically(filePath, reply.body);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string TCouchDBIndy::PostShowXML(const std::string& dbName, const std::string& designName,
+                                      const std::string& showName, const std::string& docId,
+                                      const CouchJson& payload) {
+    std::string url = rootURL_ + dbName + "/_design/" + designName + "/_show/" + showName + "/" + docId;
+    detail::THttpReply reply = httpServer_->DoRequest("POST", EncodeWholeUrl(url), payload.dump());
+    detail::RaiseForStatus(reply);
+    return reply.body;
+}
+
+// --- attachments
+
+std::string TCouchDBIndy::SaveAttachment(const std::string& dbName, const std::string& docId,
+                                         const std::string& docRev, const std::string& filePath,
+                                         const std::string& attachmentName) {
+    std::string content = detail::ReadWholeFile(filePath);
+    std::string url = options_.encodeAttachmentSegments
+                          ? rootURL_ + dbName + "/" + EncodePathSegment(docId) + "/" +
+                                EncodePathSegment(attachmentName) + "?rev=" + docRev
+                          : EncodeWholeUrl(rootURL_ + dbName + "/" + docId + "/" + attachmentName + "?rev=" + docRev);
+    httpServer_->SetContentType(kPngContentType);
+    detail::THttpReply reply = httpServer_->DoRequest("PUT", url, content);
+    detail::RaiseForStatus(reply);
+    return detail::MemberText(detail::ParseReply(reply.body), "rev");
+}
+
+bool TCouchDBIndy::SaveAttachmentFromHTTP(const std::string& url, const std::string& attachmentName,
+                                          bool alreadyEncoded) {
+    try {
+        std::string address = detail::AttachmentDownloadAddress(url, alreadyEncoded, Settings::CouchUser(),
+                                                                Settings::CouchPassword());
+        httpServer_->SetContentType(kPngContentType);
+        detail::THttpReply reply = httpServer_->DoRequest("GET", address);
+        detail::RaiseForStatus(reply);
+        detail::ReplaceFileAtomically(attachmentName, reply.body);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace mv

@@ -1,0 +1,253 @@
+#include "couchdb/detail/CustomIndy.h"
+
+#include "couchdb/CouchErrors.h"
+#include "couchdb/UriEncoding.h"
+#include "couchdb/detail/CurlErrors.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <mutex>
+
+namespace mv::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 15;
+constexpr int kIdleWaitMs = 1000;
+
+void EnsureCurlInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view TrimLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    return line;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+/// What one transfer collects; its callbacks also note when bytes last arrived.
+struct TTransfer {
+    THttpReply reply;
+    Clock::time_point lastActivity = Clock::now();
+    bool requestSent = false;
+
+    void NoteActivity() { lastActivity = Clock::now(); }
+
+    void AddHeaderLine(std::string_view line) {
+        line = TrimLineEnd(line);
+        if (line.rfind("HTTP/", 0) == 0) {  // a new reply (after a redirect or a 100 Continue)
+            reply.statusLine = std::string(line);
+            reply.headers.clear();
+            return;
+        }
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        reply.headers.emplace_back(std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
+    }
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    transfer->reply.body.append(data, size * count);
+    transfer->NoteActivity();
+    return size * count;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    transfer->AddHeaderLine(std::string_view(data, size * count));
+    transfer->NoteActivity();
+    return size * count;
+}
+
+int OnRequestReady(void* user, char*, char*, int, int) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    transfer->requestSent = true;
+    transfer->NoteActivity();
+    return CURL_PREREQFUNC_OK;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void Append(SlistPtr& list, const std::string& line) {
+    curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+    if (!extended) throw EHttpError("HTTP transport failure: out of memory");
+    (void)list.release();
+    list.reset(extended);
+}
+
+}  // namespace
+
+std::string THttpReply::Header(std::string_view name) const {
+    for (const auto& [key, value] : headers)
+        if (EqualsIgnoreCase(key, name)) return value;
+    return {};
+}
+
+void RaiseForStatus(const THttpReply& reply) {
+    if (reply.status >= 400) throw EHttpStatusError(reply.status, reply.statusLine, reply.body);
+}
+
+struct TCustomIndy::Impl {
+    THttpAccount account;
+    std::int32_t readTimeoutMs = 0;
+    std::string contentType;
+    std::string accept;
+    THttpHeaders customHeaders;
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    explicit Impl(THttpAccount acc) : account(std::move(acc)) {
+        EnsureCurlInitialised();
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+        if (!multi || !easy) {
+            Release();
+            throw EHttpError("HTTP transport failure: cannot create a handle");
+        }
+    }
+    ~Impl() { Release(); }
+
+    void Release() {
+        if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
+        easy = nullptr;
+        multi = nullptr;
+    }
+
+    SlistPtr BuildHeaders() const {
+        SlistPtr list;
+        if (!contentType.empty()) Append(list, "Content-Type: " + contentType);
+        if (!accept.empty()) Append(list, "Accept: " + accept);
+        Append(list, "Expect:");  // no 100-continue round trip before a body
+        for (const auto& [name, value] : customHeaders) Append(list, name + ": " + value);
+        return list;
+    }
+
+    void Configure(std::string_view method, const std::string& url, std::string_view body, curl_slist* headers,
+                   TTransfer& transfer) {
+        curl_easy_reset(easy);
+        errorBuffer[0] = '\0';
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        if (!account.user.empty()) {
+            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(easy, CURLOPT_USERNAME, account.user.c_str());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, account.password.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnRequestReady);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+        ConfigureMethod(method, body);
+    }
+
+    void ConfigureMethod(std::string_view method, std::string_view body) {
+        if (method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            return;
+        }
+        bool carriesBody = !body.empty() || method == "POST" || method == "PUT";
+        if (carriesBody) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        }
+        if (method != "GET" && method != "POST") {
+            std::string name(method);
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, name.c_str());  // copied by curl
+        }
+    }
+
+    /// Runs the configured transfer; answers curl's result code. Throws EHttpReadTimeout when
+    /// no byte arrived for the read time-out after the request went out.
+    CURLcode Run(TTransfer& transfer) {
+        if (CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) ThrowMultiError(added);
+        struct Detach {
+            CURLM* multi;
+            CURL* easy;
+            ~Detach() { curl_multi_remove_handle(multi, easy); }
+        } detach{multi, easy};
+
+        int running = 1;
+        while (true) {
+            if (CURLMcode step = curl_multi_perform(multi, &running); step != CURLM_OK) ThrowMultiError(step);
+            if (running == 0) break;
+            int waitMs = kIdleWaitMs;
+            if (readTimeoutMs > 0 && transfer.requestSent) {
+                auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
+                if (idle.count() >= readTimeoutMs) throw EHttpReadTimeout("Read timed out.");
+                waitMs = static_cast<int>(std::min<long long>(kIdleWaitMs, readTimeoutMs - idle.count()));
+            }
+            if (CURLMcode polled = curl_multi_poll(multi, nullptr, 0, std::max(waitMs, 1), nullptr); polled != CURLM_OK)
+                ThrowMultiError(polled);
+        }
+        int pending = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &pending))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
+        return CURLE_OK;
+    }
+};
+
+TCustomIndy::TCustomIndy(THttpAccount account) : impl_(std::make_unique<Impl>(std::move(account))) {}
+TCustomIndy::~TCustomIndy() = default;
+TCustomIndy::TCustomIndy(TCustomIndy&&) noexcept = default;
+TCustomIndy& TCustomIndy::operator=(TCustomIndy&&) noexcept = default;
+
+void TCustomIndy::SetUser(std::string user) { impl_->account.user = std::move(user); }
+void TCustomIndy::SetPassword(std::string password) { impl_->account.password = std::move(password); }
+const std::string& TCustomIndy::Password() const { return impl_->account.password; }
+void TCustomIndy::SetReadTimeout(std::int32_t milliseconds) { impl_->readTimeoutMs = std::max<std::int32_t>(milliseconds, 0); }
+std::int32_t TCustomIndy::ReadTimeout() const { return impl_->readTimeoutMs; }
+void TCustomIndy::SetContentType(std::string contentType) { impl_->contentType = std::move(contentType); }
+const std::string& TCustomIndy::ContentType() const { return impl_->contentType; }
+void TCustomIndy::SetAccept(std::string accept) { impl_->accept = std::move(accept); }
+void TCustomIndy::SetCustomHeaders(THttpHeaders headers) { impl_->customHeaders = std::move(headers); }
+
+THttpReply TCustomIndy::DoRequest(std::string_view method, const std::string& url, std::string_view body) {
+    TTransfer transfer;
+    SlistPtr headers = impl_->BuildHeaders();
+    // A raw name in the address (a blank, a non-ASCII letter) is sent percent-encoded.
+    const std::string address = EncodeWholeUrl(url);
+    impl_->Configure(method, address, body, headers.get(), transfer);
+    CURLcode result = impl_->Run(transfer);
+    if (result != CURLE_OK) ThrowTransportError(result, impl_->errorBuffer);
+    curl_easy_getinfo(impl_->easy, CURLINFO_RESPONSE_CODE, &transfer.reply.status);
+    return std::move(transfer.reply);
+}
+
+void TCustomIndy::Disconnect() {
+    CURLM* fresh = curl_multi_init();
+    if (!fresh) return;
+    curl_multi_cleanup(impl_->multi);
+    impl_->multi = fresh;
+}
+
+}  // namespace mv::detail

@@ -1,0 +1,75 @@
+#pragma once
+
+// The HTTP client that TCouchDBIndy owns: one libcurl handle with keep-alive, Basic
+// authentication sent with every request, redirects followed, a per-read time-out and
+// settings (content type, accepted type, custom headers) that stay until set again.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mv::detail {
+
+using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+/// One reply of the server; the headers are those of the final reply after redirects.
+struct THttpReply {
+    long status = 0;
+    std::string statusLine;  ///< "HTTP/1.1 404 Object Not Found"
+    THttpHeaders headers;
+    std::string body;        ///< the raw bytes
+
+    /// The first header of that name (case-insensitive), "" when absent.
+    std::string Header(std::string_view name) const;
+};
+
+/// Throws EHttpStatusError when the reply's status is 400 or more.
+void RaiseForStatus(const THttpReply& reply);
+
+/// The account sent by Basic authentication; an empty user sends none.
+struct THttpAccount {
+    std::string user;
+    std::string password;
+};
+
+class TCustomIndy {
+public:
+    explicit TCustomIndy(THttpAccount account);
+    ~TCustomIndy();
+    TCustomIndy(TCustomIndy&&) noexcept;
+    TCustomIndy& operator=(TCustomIndy&&) noexcept;
+    TCustomIndy(const TCustomIndy&) = delete;
+    TCustomIndy& operator=(const TCustomIndy&) = delete;
+
+    void SetUser(std::string user);
+    void SetPassword(std::string password);
+    const std::string& Password() const;
+
+    /// Longest wait for the next byte of a reply, in ms; 0 waits without limit.
+    void SetReadTimeout(std::int32_t milliseconds);
+    std::int32_t ReadTimeout() const;
+    /// The request's Content-Type ("" sends none).
+    void SetContentType(std::string contentType);
+    const std::string& ContentType() const;
+    /// The request's Accept header ("" leaves the transport's default).
+    void SetAccept(std::string accept);
+    /// Extra headers sent with every request, replacing the previous ones.
+    void SetCustomHeaders(THttpHeaders headers);
+
+    /// Sends a request with any method name. POST and PUT always carry the body (possibly
+    /// empty); other methods only a non-empty one. The reply is answered whatever its status.
+    /// Throws EHttpSocketError, EHttpReadTimeout or EHttpError for transport failures.
+    THttpReply DoRequest(std::string_view method, const std::string& url, std::string_view body = {});
+
+    /// Closes the open connections; the next request connects anew.
+    void Disconnect();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mv::detail
