@@ -223,6 +223,13 @@ TEST_F(CouchDBIndyRequestTest, AFailedRetryReachesTheCallerUnmapped) {
     EXPECT_EQ(server.RequestCount(), 6u);
 }
 
+TEST_F(CouchDBIndyRequestTest, DeletingAMissingDatabaseAnswersFalse) {
+    server.Enqueue({replies::NotFound(), Ok()});
+    EXPECT_FALSE(client.DeleteDatabase("db"));
+    EXPECT_TRUE(client.DeleteDatabase("db"));
+    EXPECT_EQ(Request(0).method + " " + Request(0).target, "DELETE /db");
+}
+
 TEST_F(CouchDBIndyRequestTest, PutAndDeleteAreNotRetried) {
     server.Enqueue({replies::ServerError(), replies::ServerError()});
     EXPECT_EQ(CaughtFrom<EHttpStatusError>([&] { client.CreateDatabase("db"); }).StatusCode(), 500);
