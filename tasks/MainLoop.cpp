@@ -2,6 +2,8 @@
 
 #include "tasks/TaskRegistry.h"
 
+#include <algorithm>
+
 namespace mv::tasks {
 
 MainLoop::MainLoop()
@@ -24,8 +26,10 @@ void MainLoop::Stop() {
 bool MainLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     context_.restart();
+    // Short slices: `done` may also depend on what other threads do.
+    constexpr auto kSlice = std::chrono::milliseconds(10);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
-        context_.run_one_until(deadline);
+        context_.run_one_until(std::min(deadline, std::chrono::steady_clock::now() + kSlice));
         if (context_.stopped()) {
             break;
         }

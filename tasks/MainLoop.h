@@ -34,7 +34,7 @@ public:
     void Run();
     /// Makes Run (and RunUntil) return; callable from any thread.
     void Stop();
-    /// Runs handlers until `done` answers true (checked after each handler) or `timeout`
+    /// Runs handlers until `done` answers true (checked at least every 10 ms) or `timeout`
     /// passes; answers `done()`. For modal waits and tests.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     /// Runs handlers for `duration`.

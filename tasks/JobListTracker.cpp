@@ -1,0 +1,157 @@
+#include "tasks/JobListTracker.h"
+
+#include "tasks/DebugOutput.h"
+#include "tasks/JobsMessages.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace mv {
+
+namespace {
+
+constexpr const char* kJobsDesign = "jobs";
+constexpr const char* kTimestampView = "timestamp";
+constexpr const char* kReportDesign = "report";
+constexpr const char* kJoblistView = "joblist";
+
+/// Where the next page starts: the 251st row of the previous request.
+struct Continuation {
+    CouchJson key;
+    std::string id;
+};
+
+std::string KeyText(const CouchJson& key) {
+    return key.is_string() ? key.get<std::string>() : key.dump();
+}
+
+void QueuePageQuery(ICouchDB& couch, const std::optional<Continuation>& from) {
+    couch.AddQueryParam("descending", "true");
+    if (from) {
+        // The key as a JSON value: a text key goes between double quotes, escaped.
+        couch.AddQueryParam("startkey", from->key.dump());
+        couch.AddQueryParam("startkey_docid", from->id);
+    }
+    couch.AddQueryParam("limit", std::to_string(JobListTracker::kPageSize + 1));
+}
+
+}  // namespace
+
+std::string SequenceText(const CouchJson& sequence) {
+    if (sequence.is_null()) {
+        return {};
+    }
+    return sequence.is_string() ? sequence.get<std::string>() : sequence.dump();
+}
+
+JobListTracker::JobListTracker(std::string ip, int index, Sender sender)
+    : ip_(std::move(ip)), index_(index), send_(std::move(sender)) {}
+
+void JobListTracker::CountJobs(ICouchDB& couch, const std::string& dbName) {
+    FJobsCount = static_cast<int>(couch.GetView(dbName, kJobsDesign, kTimestampView).size());
+}
+
+void JobListTracker::LoadAll(ICouchDB& couch, const std::string& dbName) {
+    try {
+        LoadPages(couch, dbName);
+    } catch (const std::exception& error) {
+        send_(JOBS_MSG_ERROR, std::string("Error getting jobs: ") + error.what());
+    }
+    FCurrentSequence = SequenceText(couch.GetDatabaseInfo(dbName).value("update_seq", CouchJson()));
+}
+
+CouchJson JobListTracker::JobRow(const CouchJson& viewRow, const std::string& id) const {
+    CouchJson row = viewRow.value("value", CouchJson::object());
+    row["_id"] = id;
+    row["threadId"] = index_;
+    return row;
+}
+
+void JobListTracker::LoadPages(ICouchDB& couch, const std::string& dbName) {
+    cache_.Clear();
+    int loaded = 0;
+    std::string newestKey;
+    std::optional<Continuation> from;
+    do {
+        QueuePageQuery(couch, from);
+        const CouchJson rows = couch.GetView(dbName, kJobsDesign, kTimestampView);
+        CouchJson body{{"keys", CouchJson::array()}};
+        const std::size_t pageRows = std::min<std::size_t>(rows.size(), kPageSize);
+        for (std::size_t r = 0; r < pageRows; ++r) {
+            body["keys"].push_back(rows[r].value("id", std::string()));
+            if (newestKey.empty()) {
+                newestKey = KeyText(rows[r].value("key", CouchJson()));
+            }
+        }
+
+        CouchJson page = CouchJson::array();
+        for (const auto& viewRow : couch.PostView(dbName, kReportDesign, kJoblistView, body)) {
+            const std::string id = KeyText(viewRow.value("key", CouchJson()));
+            CouchJson row = JobRow(viewRow, id);
+            row["already"] = 0;
+            cache_.Put(id, row);
+            page.push_back(std::move(row));
+            ++loaded;
+        }
+
+        from.reset();
+        if (rows.size() > static_cast<std::size_t>(kPageSize)) {
+            const CouchJson& next = rows[kPageSize];
+            from = Continuation{next.value("key", CouchJson()), next.value("id", std::string())};
+        }
+
+        char line[96];
+        std::snprintf(line, sizeof line, "Getting jobs (%d) %d / %d", index_, loaded, FJobsCount);
+        tasks::DebugOutput(line);
+        send_(JOBS_MSG_COUNT, CouchJson{{"ip", ip_}, {"count", loaded}, {"total", FJobsCount}, {"lastjob", newestKey}});
+        send_(JOBS_MSG_JOBS, page);
+    } while (from && loaded < FJobsCount);
+}
+
+void JobListTracker::ApplyChanges(ICouchDB& couch, const std::string& dbName, const CouchJson& changes) {
+    const CouchJson results = changes.value("results", CouchJson::array());
+    if (results.empty()) {
+        return;
+    }
+    std::vector<std::string> deleted;
+    CouchJson body{{"keys", CouchJson::array()}};
+    for (const auto& result : results) {
+        const std::string id = result.value("id", std::string());
+        if (result.value("deleted", false)) {
+            deleted.push_back(id);
+        } else {
+            body["keys"].push_back(id);
+        }
+        FCurrentSequence = SequenceText(result.value("seq", CouchJson()));
+    }
+
+    CouchJson updated = CouchJson::array();
+    if (!body["keys"].empty()) {
+        for (const auto& viewRow : couch.PostView(dbName, kReportDesign, kJoblistView, body)) {
+            const std::string id = viewRow.value("id", std::string());
+            CouchJson row = JobRow(viewRow, id);
+            const bool already = cache_.Contains(id);
+            row["already"] = already ? 1 : 0;
+            cache_.Put(id, row);
+            updated.push_back(std::move(row));
+        }
+    }
+
+    if (!deleted.empty()) {
+        tasks::DebugOutput("Deleting jobs " + std::to_string(deleted.size()));
+        cache_.Remove(deleted);
+        send_(JOBS_MSG_DELETED, CouchJson(deleted));
+    }
+    if (!updated.empty()) {
+        tasks::DebugOutput("Updating jobs " + std::to_string(updated.size()));
+        send_(JOBS_MSG_JOBS, updated);
+        SendDocumentCount(couch, dbName);
+    }
+}
+
+void JobListTracker::SendDocumentCount(ICouchDB& couch, const std::string& dbName) {
+    const auto count = couch.GetAllDocs(dbName).size();
+    send_(JOBS_MSG_COUNT, CouchJson{{"ip", ip_}, {"count", count}});
+}
+
+}  // namespace mv

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "couchdb/ICouchDB.h"
+#include "tasks/JobCache.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace mv {
+
+/// The job list of one press host: counts its jobs, sends the whole list in pages of 250
+/// rows, caches the rows it sent and turns changes-feed results into new, changed and
+/// deleted jobs. Used on the job-list worker's thread only.
+class JobListTracker {
+public:
+    /// Delivers one event to the owner: a JOBS_MSG_* id and its JSON value.
+    using Sender = std::function<void(std::uint16_t id, const CouchJson& value)>;
+
+    static constexpr int kPageSize = 250;
+
+    /// `ip` goes into the count events, `index` into every row as "threadId".
+    JobListTracker(std::string ip, int index, Sender sender);
+
+    /// FJobsCount := the number of rows of the view "jobs"/"timestamp".
+    void CountJobs(ICouchDB& couch, const std::string& dbName);
+    /// Sends the whole list page by page (an error is sent as JOBS_MSG_ERROR), then reads
+    /// the changes-feed position; an error of that last step is raised.
+    void LoadAll(ICouchDB& couch, const std::string& dbName);
+    /// Applies one changes-feed result: deleted ids first, then new and changed rows, then
+    /// the document count.
+    void ApplyChanges(ICouchDB& couch, const std::string& dbName, const CouchJson& changes);
+
+    /// The changes-feed position; empty until the first whole list was loaded.
+    const std::string& CurrentSequence() const { return FCurrentSequence; }
+    int JobsCount() const { return FJobsCount; }
+    const JobCache& Cache() const { return cache_; }
+
+private:
+    void LoadPages(ICouchDB& couch, const std::string& dbName);
+    CouchJson JobRow(const CouchJson& viewRow, const std::string& id) const;
+    void SendDocumentCount(ICouchDB& couch, const std::string& dbName);
+
+    std::string ip_;
+    int index_;
+    Sender send_;
+    JobCache cache_;
+    int FJobsCount = 0;
+    std::string FCurrentSequence;
+};
+
+/// A sequence of the changes feed or "update_seq" as text: a text as it is, anything else
+/// (CouchDB 1.x and PouchDB give numbers) as its JSON text.
+std::string SequenceText(const CouchJson& sequence);
+
+}  // namespace mv

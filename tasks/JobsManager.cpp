@@ -1,0 +1,61 @@
+#include "tasks/JobsManager.h"
+
+#include "tasks/JobsMessages.h"
+#include "tasks/ParallelJobsThread.h"
+
+namespace mv {
+
+TJobsManager::TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback)
+    : FCallback(std::move(callback)) {
+    FThreads.reserve(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        auto task = tasks::CreateTask(loop, std::make_unique<TParallelJobsThread>());
+        task->SetParameter("IP", sources[i].ip)
+            .SetParameter("Index", static_cast<std::int64_t>(i))
+            .OnMessage(FCallback)
+            .Unobserved()
+            .Run();
+        FThreads.push_back(std::move(task));
+    }
+}
+
+TJobsManager::~TJobsManager() {
+    for (const auto& task : FThreads) {
+        if (task) {
+            task->CancelSignal();
+        }
+    }
+}
+
+tasks::TaskControl* TJobsManager::Worker(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= FThreads.size()) {
+        return nullptr;
+    }
+    return FThreads[static_cast<std::size_t>(index)].get();
+}
+
+void TJobsManager::GetAllJobs(int index) {
+    if (auto* worker = Worker(index)) {
+        worker->Send(JOBS_CMD_GET_ALL);
+    }
+}
+
+void TJobsManager::GetJobSheets(const std::string& jobName, int threadIndex) {
+    if (auto* worker = Worker(threadIndex)) {
+        worker->SendText(JOBS_CMD_GET_SHEETS, jobName);
+    }
+}
+
+void TJobsManager::DeleteJobs(const std::string& namesArray) {
+    if (auto* worker = Worker(0)) {
+        worker->SendText(JOBS_CMD_DELETE, namesArray);
+    }
+}
+
+void TJobsManager::FetchDailyReport(const std::string& startDate) {
+    for (const auto& task : FThreads) {
+        task->SendText(JOBS_CMD_DAILY_REPORT, startDate);
+    }
+}
+
+}  // namespace mv

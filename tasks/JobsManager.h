@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tasks/MainLoop.h"
+#include "tasks/ReportHost.h"
+#include "tasks/TaskControl.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+/// The owner's handler of the job-list workers' events: runs on the main thread with the
+/// worker's task control and the message (JOBS_MSG_* id and value).
+using TCallBackJobs = tasks::MessageHandler;
+
+/// One job-list worker per configured press host, in host-list order (entry i serves host i).
+/// Created and used on the main thread; its operations only post commands.
+class TJobsManager {
+public:
+    TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback);
+    /// Signals every worker's cancellation token and returns without waiting; events sent after
+    /// this are not delivered.
+    ~TJobsManager();
+    TJobsManager(const TJobsManager&) = delete;
+    TJobsManager& operator=(const TJobsManager&) = delete;
+
+    /// JOBS_CMD_GET_ALL to the worker of host `index`.
+    void GetAllJobs(int index);
+    /// JOBS_CMD_GET_SHEETS with the job id to the worker of host `threadIndex`.
+    void GetJobSheets(const std::string& jobName, int threadIndex);
+    /// JOBS_CMD_DELETE with a JSON array of job ids (text) to the worker of the first host.
+    void DeleteJobs(const std::string& namesArray);
+    /// JOBS_CMD_DAILY_REPORT with the start date to every worker.
+    void FetchDailyReport(const std::string& startDate);
+
+    std::size_t WorkerCount() const { return FThreads.size(); }
+
+private:
+    /// The worker of host `index`; null when there is none (the command is then dropped).
+    tasks::TaskControl* Worker(int index) const;
+
+    TCallBackJobs FCallback;
+    std::vector<std::shared_ptr<tasks::TaskControl>> FThreads;
+};
+
+}  // namespace mv

@@ -1,0 +1,150 @@
+#include "tasks/ParallelJobsThread.h"
+
+#include "foundation/TApp.h"
+#include "tasks/DailyResults.h"
+#include "tasks/DebugOutput.h"
+#include "tasks/DesignDocuments.h"
+#include "tasks/JobsMessages.h"
+
+#include <stdexcept>
+
+namespace mv {
+
+namespace {
+constexpr const char* kJobsDb = "morvena-jobs";
+constexpr const char* kJobsReportDb = "morvena-jobs-report";
+}  // namespace
+
+void TParallelJobsThread::Start() {
+    TParallelBase::Start();
+    struct EndTaskAtExit {
+        TParallelJobsThread& worker;
+        ~EndTaskAtExit() { worker.EndTask(); }
+    } endTask{*this};
+
+    tasks::DebugOutput("Running thread for jobs " + std::to_string(CurrentTask()->UniqueId()));
+    if (Connect()) {
+        ServeCommands();
+    }
+}
+
+bool TParallelJobsThread::Connect() {
+    const auto& parameters = CurrentTask()->Param();
+    FIndex = static_cast<int>(parameters.Integer("Index"));
+    FIP = parameters.Text("IP");
+    FURL = "http://" + FIP + ":5984";
+    jobList_ = std::make_unique<JobListTracker>(FIP, FIndex, [this](std::uint16_t id, const CouchJson& value) { Send(id, value); });
+
+    if (!TApp::IsURLAvailable(FURL, kProbeTimeoutMs, CurrentTask()->CancellationToken())) {
+        CurrentTask()->SendText(JOBS_MSG_HOST_DOWN, FIP);
+        return false;
+    }
+    Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
+
+    FCouch->SetNewCredentials(FURL, "none", "none");
+    FCouchWatcher = CreateCouchDBIndy(FURL);
+    try {
+        ChooseJobsDatabase();
+        InstallReportDesign(*FCouch, DBNAME_JOBS);
+        jobList_->CountJobs(*FCouch, DBNAME_JOBS);
+    } catch (const std::exception& error) {
+        CurrentTask()->SendText(JOBS_MSG_ERROR, std::string("Error initializing databases: ") + error.what());
+        return false;
+    }
+    return true;
+}
+
+void TParallelJobsThread::ChooseJobsDatabase() {
+    DBNAME_JOBS.clear();
+    if (FCouch->IsDatabaseAvailable(kJobsDb)) {
+        DBNAME_JOBS = kJobsDb;
+    }
+    if (FCouch->IsDatabaseAvailable(kJobsReportDb)) {
+        DBNAME_JOBS = kJobsReportDb;
+    }
+    if (DBNAME_JOBS.empty()) {
+        throw std::runtime_error("Morvena applications not properly setup for " + FIP);
+    }
+}
+
+void TParallelJobsThread::ServeCommands() {
+    while (!CancellationSignalled()) {
+        if (!WaitForNextPass()) {
+            return;
+        }
+        if (auto command = TakeCommand()) {
+            HandleCommand(*command);
+        }
+        FollowChanges();
+    }
+}
+
+void TParallelJobsThread::HandleCommand(const tasks::TaskMessage& command) {
+    switch (command.Id()) {
+    case JOBS_CMD_GET_ALL:
+        tasks::DebugOutput("Getting jobs " + std::to_string(CurrentTask()->UniqueId()));
+        jobList_->LoadAll(*FCouch, DBNAME_JOBS);
+        break;
+    case JOBS_CMD_DELETE:
+        DeleteJobs(command.AsText());
+        break;
+    case JOBS_CMD_DAILY_REPORT:
+        SendDailyReport(command.AsText());
+        break;
+    case JOBS_CMD_GET_SHEETS:
+        SendJobSheets(command.AsText());
+        break;
+    default:
+        break;
+    }
+}
+
+void TParallelJobsThread::DeleteJobs(const std::string& idsText) {
+    for (const auto& element : CouchJson::parse(idsText)) {
+        try {
+            const std::string id = element.get<std::string>();
+            const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, id);
+            FCouch->DeleteDatabase(index.at("db_name").get<std::string>());
+            FCouch->DeleteDocument(DBNAME_JOBS, id, index.at("_rev").get<std::string>());
+        } catch (const std::exception&) {
+            // A job that cannot be deleted is passed over; the feed reports those that were.
+        }
+    }
+    tasks::DebugOutput("Deleting jobs " + idsText);
+}
+
+void TParallelJobsThread::SendJobSheets(const std::string& jobId) {
+    try {
+        const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, jobId);
+        auto sheets = index.find("sheets");
+        Send(JOBS_MSG_SHEETS, sheets != index.end() && !sheets->is_null() ? *sheets : CouchJson::array());
+    } catch (const std::exception& error) {
+        CurrentTask()->SendText(JOBS_MSG_ERROR, std::string("Error getting job sheets: ") + error.what());
+    }
+}
+
+void TParallelJobsThread::SendDailyReport(const std::string& startDate) {
+    CouchJson results = FetchDailyResults(*FCouch, DBNAME_JOBS, startDate);
+    Send(JOBS_MSG_DAILY_REPORT, CouchJson{{"ip", FIP}, {"data", std::move(results["data"])}, {"jobs", std::move(results["jobs"])}});
+}
+
+void TParallelJobsThread::FollowChanges() {
+    if (jobList_->CurrentSequence().empty()) {
+        return;
+    }
+    const CouchJson changes = FCouchWatcher->WatchChangesFeedExtended(DBNAME_JOBS, jobList_->CurrentSequence(), "normal", "",
+                                                                      false, kFeedTimeoutMs);
+    if (CurrentTask() && !CancellationSignalled()) {
+        jobList_->ApplyChanges(*FCouch, DBNAME_JOBS, changes);
+    }
+}
+
+void TParallelJobsThread::Send(std::uint16_t id, const CouchJson& value) {
+    if (value.is_string()) {
+        CurrentTask()->SendText(id, value.get<std::string>());
+    } else {
+        CurrentTask()->Send(id, value);
+    }
+}
+
+}  // namespace mv

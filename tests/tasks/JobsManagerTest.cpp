@@ -1,0 +1,376 @@
+// The job-list workers against a real CouchDB-compatible server on port 5984: start-up, the
+// whole list in pages, the changes feed, deletion, sheets and daily results.
+
+#include "tasks/DesignDocuments.h"
+#include "tasks/JobsMessages.h"
+#include "tests/tasks/JobsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+using namespace std::chrono_literals;
+using namespace mv;
+using namespace mv::test;
+
+namespace {
+
+constexpr const char* kJobs = "morvena-jobs";
+constexpr const char* kJobsReport = "morvena-jobs-report";
+
+class JobsManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { peer_ = new CouchPeer(CouchPeer::AtPort5984()); }
+    static void TearDownTestSuite() {
+        delete peer_;
+        peer_ = nullptr;
+    }
+    void SetUp() override { peer_->DeleteAllDatabases(); }
+
+    static const CouchPeer& Peer() { return *peer_; }
+    static std::string Ip() { return peer_->Host(); }
+
+    /// Runs one worker on the peer until its first whole list has arrived; answers the recorder.
+    static std::unique_ptr<JobsRecorder> LoadedRecorder(int expectedJobs) {
+        auto recorder = std::make_unique<JobsRecorder>(std::vector<std::string>{Ip()});
+        recorder->RunUntil([&] {
+            auto counts = recorder->EventsWithId(JOBS_MSG_COUNT);
+            return !counts.empty() && (counts.back().Value().value("count", -1) >= expectedJobs ||
+                                       recorder->EventsWithId(JOBS_MSG_ERROR).size() > 0);
+        });
+        // The pages follow their count events; one more pass lets the last page arrive.
+        recorder->RunUntil([&] {
+            return recorder->EventsWithId(JOBS_MSG_JOBS).size() == recorder->EventsWithId(JOBS_MSG_COUNT).size();
+        }, 5s);
+        return recorder;
+    }
+
+private:
+    static CouchPeer* peer_;
+};
+
+CouchPeer* JobsManagerTest::peer_ = nullptr;
+
+std::string AddressWhereNothingListens() {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> part(2, 250);
+    return "127.251." + std::to_string(part(random)) + "." + std::to_string(part(random));
+}
+
+std::vector<std::string> Ids(const Json& rows) {
+    std::vector<std::string> ids;
+    for (const auto& row : rows) {
+        ids.push_back(row.at("_id").get<std::string>());
+    }
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(JobsManagerTest, HostWhereNothingListensGivesOnlyTheHostDownEvent) {
+    const std::string ip = AddressWhereNothingListens();
+    JobsRecorder recorder({ip});
+    recorder.WaitForEvent(JOBS_MSG_HOST_DOWN);
+    recorder.Loop().RunFor(1500ms);
+    ASSERT_EQ(recorder.Events().size(), 1u);
+    EXPECT_EQ(recorder.Events()[0].text, ip);
+}
+
+TEST_F(JobsManagerTest, ServerWithoutJobIndexGivesHostUpThenTheSetUpError) {
+    JobsRecorder recorder({Ip()});
+    recorder.WaitForEvent(JOBS_MSG_ERROR);
+    ASSERT_EQ(recorder.Events().size(), 2u);
+    EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_UP);
+    EXPECT_EQ(recorder.Events()[0].Value(), (Json{{"ip", Ip()}, {"index", 0}}));
+    EXPECT_EQ(recorder.Events()[1].text,
+              "Error initializing databases: Morvena applications not properly setup for " + Ip());
+}
+
+TEST_F(JobsManagerTest, WithBothIndexDatabasesTheReportOneIsServed) {
+    FillJobIndex(Peer(), kJobs, 3);
+    FillJobIndex(Peer(), kJobsReport, 2);
+    auto recorder = LoadedRecorder(2);
+    const auto pages = recorder->EventsWithId(JOBS_MSG_JOBS);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Ids(pages[0].Value()), (std::vector<std::string>{JobId(2), JobId(1)}));
+    EXPECT_EQ(Peer().Send("GET", std::string("/") + kJobsReport + "/_design/report").status, 200);
+    EXPECT_EQ(Peer().Send("GET", std::string("/") + kJobs + "/_design/report").status, 404);
+}
+
+TEST_F(JobsManagerTest, ReportDesignIsInstalledOrUpgradedByVersion) {
+    struct Case {
+        const char* name;
+        std::optional<Json> storedVersion;  // nullopt: no stored document; null Json: no "version"
+        bool replaced;
+    } cases[] = {
+        {"not stored", std::nullopt, true},
+        {"same version", Json("5"), false},
+        {"newer version", Json("6"), false},
+        {"older version", Json("4"), true},
+        {"without version", Json(), true},
+        {"version not a number", Json("x"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer().DeleteAllDatabases();
+        FillJobIndex(Peer(), kJobs, 1);
+        std::string storedRev;
+        if (c.storedVersion) {
+            // The shipped views, so that the list loads whether or not it is replaced.
+            Json stored = ReadDesignDocument(kDesignReport);
+            stored.erase("_rev");
+            stored.erase("version");
+            stored["marker"] = "stored";
+            if (!c.storedVersion->is_null()) {
+                stored["version"] = *c.storedVersion;
+            }
+            storedRev = PutJson(Peer(), "/morvena-jobs/_design/report", stored).at("rev").get<std::string>();
+        }
+        auto recorder = LoadedRecorder(1);
+        ASSERT_EQ(recorder->EventsWithId(JOBS_MSG_ERROR).size(), 0u);
+        const Json after = GetJson(Peer(), "/morvena-jobs/_design/report");
+        if (c.replaced) {
+            EXPECT_EQ(after.value("version", ""), "5");
+            EXPECT_FALSE(after.contains("marker"));
+            EXPECT_TRUE(after.at("views").contains("joblist"));
+            if (!storedRev.empty()) {
+                EXPECT_EQ(after.at("_rev").get<std::string>().substr(0, 2), "2-");
+            }
+        } else {
+            EXPECT_EQ(after.at("_rev").get<std::string>(), storedRev);
+            EXPECT_EQ(after.value("marker", ""), "stored");
+        }
+    }
+}
+
+TEST_F(JobsManagerTest, WholeListArrivesInPagesOf250WithoutGapsOrRepeats) {
+    struct Case {
+        int jobs;
+        std::vector<std::size_t> pageSizes;
+    } cases[] = {{0, {0}}, {1, {1}}, {250, {250}}, {251, {250, 1}}, {501, {250, 250, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jobs);
+        Peer().DeleteAllDatabases();
+        FillJobIndex(Peer(), kJobs, c.jobs);
+        auto recorder = LoadedRecorder(c.jobs);
+        const auto pages = recorder->EventsWithId(JOBS_MSG_JOBS);
+        const auto counts = recorder->EventsWithId(JOBS_MSG_COUNT);
+        ASSERT_EQ(pages.size(), c.pageSizes.size());
+        ASSERT_EQ(counts.size(), c.pageSizes.size());
+
+        std::vector<std::string> ids;
+        std::size_t sent = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const Json page = pages[p].Value();
+            EXPECT_EQ(page.size(), c.pageSizes[p]);
+            sent += page.size();
+            const Json expectedCount{{"ip", Ip()},
+                                     {"count", sent},
+                                     {"total", c.jobs},
+                                     {"lastjob", c.jobs > 0 ? JobTimestamp(c.jobs) : ""}};
+            EXPECT_EQ(counts[p].Value(), expectedCount);
+            for (const auto& row : page) {
+                EXPECT_EQ(row.at("threadId"), 0);
+                EXPECT_EQ(row.at("already"), 0);
+                ids.push_back(row.at("_id").get<std::string>());
+            }
+        }
+        // Newest first, every job once.
+        ASSERT_EQ(ids.size(), static_cast<std::size_t>(c.jobs));
+        for (int k = 0; k < c.jobs; ++k) {
+            EXPECT_EQ(ids[static_cast<std::size_t>(k)], JobId(c.jobs - k));
+        }
+    }
+}
+
+TEST_F(JobsManagerTest, JobRowsCarryTheJoblistValuesWithTheirDefaults) {
+    CreateJobIndex(Peer(), kJobs);
+    Json full = JobIndexDocument(2);
+    full["last_measurement_date"] = "2026-01-01T10:00:30Z";
+    full["production_started_at"] = "2026-01-01T10:00:00Z";
+    full["sheets"] = Json::array({Json::object(), Json::object(), Json::object()});
+    full["_attachments"] = {{"front_thumb.png", {{"content_type", "image/png"}, {"data", "iVBORw0KGgo="}}}};
+    const Json bare{{"_id", JobId(1)}, {"db_name", JobDbName(1)}, {"timestamp", JobTimestamp(1)}, {"sheets", Json::array()}};
+    const Json notAJob{{"_id", "no-db-name"}, {"timestamp", JobTimestamp(3)}};
+    BulkSave(Peer(), kJobs, {bare, full, notAJob});
+
+    auto recorder = LoadedRecorder(2);
+    const auto pages = recorder->EventsWithId(JOBS_MSG_JOBS);
+    ASSERT_EQ(pages.size(), 1u);
+    const Json expected = Json::array({
+        Json{{"d", JobDbName(2)}, {"p", "Press 1"}, {"t", JobTimestamp(2)}, {"c", "Customer 2"}, {"s", 52},
+             {"w", "green"}, {"i", "ISO 12647-2"}, {"a", 1}, {"l", 3}, {"x", 2}, {"r", 30000},
+             {"_id", JobId(2)}, {"threadId", 0}, {"already", 0}},
+        Json{{"d", JobDbName(1)}, {"p", ""}, {"t", JobTimestamp(1)}, {"c", ""}, {"s", 0}, {"w", ""}, {"i", ""},
+             {"a", 0}, {"l", 1}, {"x", 0}, {"r", 0}, {"_id", JobId(1)}, {"threadId", 0}, {"already", 0}},
+    });
+    EXPECT_EQ(pages[0].Value(), expected);
+    // The document without "db_name" is counted by "timestamp" but has no row.
+    EXPECT_EQ(recorder->EventsWithId(JOBS_MSG_COUNT).back().Value().at("total"), 3);
+}
+
+TEST_F(JobsManagerTest, ChangesFeedReportsDeletedThenNewAndChangedRowsThenTheDocumentCount) {
+    FillJobIndex(Peer(), kJobs, 5);
+    JobsRecorder recorder({Ip()}, false);
+    recorder.WaitForEvent(JOBS_MSG_HOST_UP);
+    // Before the first whole list no change is read.
+    BulkSave(Peer(), kJobs, {JobIndexDocument(6)});
+    recorder.Loop().RunFor(2500ms);
+    ASSERT_EQ(recorder.Events().size(), 1u);
+
+    recorder.Manager().GetAllJobs(0);
+    recorder.WaitForEvent(JOBS_MSG_JOBS);
+    recorder.Loop().RunFor(1500ms);  // the feed catches up with the position read after the list
+    const std::size_t before = recorder.Events().size();
+
+    Json changed = GetJson(Peer(), "/morvena-jobs/" + JobId(4));
+    changed["customer"] = "Changed";
+    Json gone = GetJson(Peer(), "/morvena-jobs/" + JobId(2));
+    gone["_deleted"] = true;
+    BulkSave(Peer(), kJobs, {JobIndexDocument(7), changed, gone});
+
+    recorder.WaitForEvent(JOBS_MSG_COUNT, before);
+    ASSERT_EQ(recorder.Events().size(), before + 3);
+    const auto& deleted = recorder.Events()[before];
+    const auto& rows = recorder.Events()[before + 1];
+    const auto& count = recorder.Events()[before + 2];
+    EXPECT_EQ(deleted.id, JOBS_MSG_DELETED);
+    EXPECT_EQ(deleted.Value(), Json::array({JobId(2)}));
+    ASSERT_EQ(rows.id, JOBS_MSG_JOBS);
+    std::map<std::string, Json> byId;
+    for (const auto& row : rows.Value()) {
+        byId[row.at("_id").get<std::string>()] = row;
+    }
+    ASSERT_EQ(byId.size(), 2u);
+    EXPECT_EQ(byId[JobId(7)].at("already"), 0);
+    EXPECT_EQ(byId[JobId(4)].at("already"), 1);
+    EXPECT_EQ(byId[JobId(4)].at("c"), "Changed");
+    // Jobs 1, 3..7 and the two design documents.
+    EXPECT_EQ(count.Value(), (Json{{"ip", Ip()}, {"count", 8}}));
+}
+
+TEST_F(JobsManagerTest, ChangeOfAJobBehindADeletedOneReplacesThatJobsRow) {
+    FillJobIndex(Peer(), kJobs, 4);
+    auto recorder = LoadedRecorder(4);
+    recorder->Loop().RunFor(1500ms);
+
+    Json gone = GetJson(Peer(), "/morvena-jobs/" + JobId(3));
+    gone["_deleted"] = true;
+    BulkSave(Peer(), kJobs, {gone});
+    std::size_t at = recorder->WaitForEvent(JOBS_MSG_DELETED);
+
+    Json changed = GetJson(Peer(), "/morvena-jobs/" + JobId(1));
+    changed["customer"] = "Later";
+    BulkSave(Peer(), kJobs, {changed});
+    at = recorder->WaitForEvent(JOBS_MSG_JOBS, at);
+    const Json rows = recorder->Events()[at].Value();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("_id"), JobId(1));
+    EXPECT_EQ(rows[0].at("already"), 1);
+}
+
+TEST_F(JobsManagerTest, DeletionGoesToTheFirstHostAndSkipsJobsWithoutIndexDocument) {
+    auto second = CouchPeer::AtPort5984();
+    for (const CouchPeer* peer : std::vector<const CouchPeer*>{&Peer(), &second}) {
+        FillJobIndex(*peer, kJobs, 3);
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_EQ(peer->Send("PUT", "/" + JobDbName(i)).status, 201);
+        }
+    }
+    JobsRecorder recorder({Ip(), second.Host()});
+    recorder.RunUntil([&] { return recorder.EventsWithId(JOBS_MSG_JOBS).size() == 2; });
+    recorder.Manager().DeleteJobs(Json::array({JobId(1), "job-missing", JobId(3)}).dump());
+
+    const std::size_t at = recorder.WaitForEvent(JOBS_MSG_DELETED);
+    std::set<std::string> deleted;
+    for (const auto& event : recorder.EventsWithId(JOBS_MSG_DELETED)) {
+        for (const auto& id : event.Value()) {
+            deleted.insert(id.get<std::string>());
+        }
+    }
+    recorder.RunUntil([&] { return deleted.size() == 2; }, 3s);
+    EXPECT_EQ(recorder.Events()[at].text.find("job-missing"), std::string::npos);
+    EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_ERROR).empty());
+    EXPECT_EQ(Peer().Send("GET", "/morvena-jobs/" + JobId(1)).status, 404);
+    EXPECT_EQ(Peer().Send("GET", "/" + JobDbName(3)).status, 404);
+    EXPECT_EQ(Peer().Send("GET", "/morvena-jobs/" + JobId(2)).status, 200);
+    EXPECT_EQ(second.Send("GET", "/morvena-jobs/" + JobId(1)).status, 200);
+    EXPECT_EQ(second.Send("GET", "/" + JobDbName(3)).status, 200);
+}
+
+TEST_F(JobsManagerTest, SheetsOfAJobAreItsSheetsOrAnEmptyArray) {
+    CreateJobIndex(Peer(), kJobs);
+    const Json sheets = Json::array({Json{{"number", 1}, {"side", "Front"}}, Json{{"number", 2}, {"side", "Back"}}});
+    BulkSave(Peer(), kJobs,
+             {Json{{"_id", "with"}, {"sheets", sheets}}, Json{{"_id", "without"}}, Json{{"_id", "null"}, {"sheets", nullptr}}});
+    JobsRecorder recorder({Ip()}, false);
+    recorder.WaitForEvent(JOBS_MSG_HOST_UP);
+
+    struct Case {
+        const char* id;
+        Json expected;
+    } cases[] = {{"with", sheets}, {"without", Json::array()}, {"null", Json::array()}};
+    std::size_t from = 0;
+    for (const auto& c : cases) {
+        recorder.Manager().GetJobSheets(c.id, 0);
+        from = recorder.WaitForEvent(JOBS_MSG_SHEETS, from) + 1;
+        EXPECT_EQ(recorder.Events()[from - 1].Value(), c.expected) << c.id;
+    }
+    recorder.Manager().GetJobSheets("missing", 0);
+    const std::size_t error = recorder.WaitForEvent(JOBS_MSG_ERROR);
+    EXPECT_EQ(recorder.Events()[error].text.rfind("Error getting job sheets: ", 0), 0u);
+    // The worker goes on.
+    recorder.Manager().GetJobSheets("with", 0);
+    recorder.WaitForEvent(JOBS_MSG_SHEETS, error);
+}
+
+TEST_F(JobsManagerTest, DailyResultsCountScoredJobsPerDayAndColour) {
+    CreateJobIndex(Peer(), kJobs);
+    auto job = [](const std::string& id, const std::string& timestamp, const char* colour) {
+        Json doc{{"_id", id}, {"db_name", "db-" + id}, {"timestamp", timestamp}};
+        if (colour) {
+            doc["current_scoring_color"] = colour;
+        }
+        return doc;
+    };
+    BulkSave(Peer(), kJobs,
+             {job("a", "2023-01-30T08:00:00", "green"), job("b", "2023-02-01T08:00:00", "green"),
+              job("c", "2023-02-01T09:00:00", "green"), job("d", "2023-02-01T10:00:00", "red"),
+              job("e", "2023-02-01T11:00:00", nullptr)});
+    JobsRecorder recorder({Ip()}, false);
+    recorder.WaitForEvent(JOBS_MSG_HOST_UP);
+
+    recorder.Manager().FetchDailyReport("2023-01-31");
+    const std::size_t first = recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT);
+    const Json report = recorder.Events()[first].Value();
+    EXPECT_EQ(report.at("ip"), Ip());
+    ASSERT_EQ(report.at("data").size(), 1u);
+    EXPECT_EQ(report.at("data")[0].at("key"), "2023-02-01");
+    EXPECT_EQ(report.at("data")[0].at("value"), (Json{{"total_green", 2}, {"total_red", 1}}));
+    ASSERT_EQ(report.at("jobs").size(), 3u);
+    std::set<std::string> ids;
+    for (const auto& row : report.at("jobs")) {
+        ids.insert(row.at("id").get<std::string>());
+        EXPECT_EQ(row.at("key"), "2023-02-01");
+        EXPECT_EQ(row.at("value").begin().value(), 1);
+    }
+    EXPECT_EQ(ids, (std::set<std::string>{"b", "c", "d"}));
+
+    const std::string rev = GetJson(Peer(), "/morvena-jobs/_design/daily-results").at("_rev");
+    recorder.Manager().FetchDailyReport("");
+    recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT, first + 1);
+    EXPECT_EQ(GetJson(Peer(), "/morvena-jobs/_design/daily-results").at("_rev"), rev);
+}
+
+TEST_F(JobsManagerTest, CommandsForAHostWithoutWorkerAreDropped) {
+    JobsRecorder recorder({}, false);
+    EXPECT_EQ(recorder.Manager().WorkerCount(), 0u);
+    recorder.Manager().GetAllJobs(0);
+    recorder.Manager().GetJobSheets("job", 3);
+    recorder.Manager().DeleteJobs("[]");
+    recorder.Manager().FetchDailyReport("");
+    recorder.Loop().RunFor(100ms);
+    EXPECT_TRUE(recorder.Events().empty());
+}
