@@ -24,19 +24,16 @@ public:
     };
 
     Client() : curl_(curl_easy_init()) {}
-    ~Client() { curl_easy_cleanup(curl_); }
+    ~Client() {
+        curl_easy_cleanup(curl_);
+        curl_slist_free_all(headers_);
+    }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     Result Perform(const std::string& method, const std::string& url, const std::string& body = {},
-                   std::vector<std::string> headers = {}, std::chrono::milliseconds timeout = 10s) {
-        Result result;
-        curl_slist* list = nullptr;
-        for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
-        curl_easy_reset(curl_);
-        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+                   const std::vector<std::string>& headers = {}, std::chrono::milliseconds timeout = 10s) {
+        Begin(url, headers, timeout);
         if (method == "HEAD") {
             curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
         } else {
@@ -46,37 +43,41 @@ public:
             curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
             curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
         }
-        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Client::Collect);
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &result.body);
-        result.code = curl_easy_perform(curl_);
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &result.status);
-        curl_slist_free_all(list);
-        return result;
+        return Finish();
     }
 
     // A PUT whose body curl sends in chunks (no Content-Length).
     Result PutChunked(const std::string& url, std::string body) {
         upload_ = std::move(body);
         uploaded_ = 0;
-        curl_slist* list = curl_slist_append(nullptr, "Transfer-Encoding: chunked");
+        Begin(url, {"Transfer-Encoding: chunked"}, 10s);
+        curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &Client::Read);
+        curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+        return Finish();
+    }
+
+private:
+    void Begin(const std::string& url, const std::vector<std::string>& headers, std::chrono::milliseconds timeout) {
+        curl_slist_free_all(headers_);
+        headers_ = nullptr;
+        for (const auto& header : headers) headers_ = curl_slist_append(headers_, header.c_str());
         curl_easy_reset(curl_);
         curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
-        curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &Client::Read);
-        curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    }
+
+    Result Finish() {
         Result result;
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Client::Collect);
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &result.body);
         result.code = curl_easy_perform(curl_);
         curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &result.status);
-        curl_slist_free_all(list);
         return result;
     }
 
-private:
     static size_t Collect(char* data, size_t size, size_t count, void* user) {
         static_cast<std::string*>(user)->append(data, size * count);
         return size * count;
@@ -91,6 +92,7 @@ private:
     }
 
     CURL* curl_;
+    curl_slist* headers_ = nullptr;
     std::string upload_;
     size_t uploaded_ = 0;
 };

@@ -73,8 +73,12 @@ struct CouchPeer::State {
         if (kept.parent_path() == dir.Path()) dir.Keep();  // nowhere to copy to: leave the folder
     }
 
-    // Throws BindFailed when the address is taken, std::runtime_error for other failures.
     void Launch() {
+        Spawn();
+        AwaitReady();
+    }
+
+    void Spawn() {
         process = detail::ChildProcess({
             .argv = {"node", "--unhandled-rejections=warn", LauncherScript().string(), "--host", options.host,
                      "--port", std::to_string(options.port), "--dir", dir.Path().string()},
@@ -83,6 +87,10 @@ struct CouchPeer::State {
             .stderrFile = Stderr(),
             .extraEnv = {},
         });
+    }
+
+    // Throws BindFailed when the address is taken, std::runtime_error for other failures.
+    void AwaitReady() {
         if (!detail::WaitForOutput(process, Stdout(), "listening on", kStartTimeout)) {
             const auto status = process.ExitStatus();
             process.Stop();
@@ -102,6 +110,8 @@ struct CouchPeer::State {
 CouchPeer::CouchPeer(CouchPeerOptions options) : state_(std::make_unique<State>(std::move(options))) {
     state_->Launch();
 }
+
+CouchPeer::CouchPeer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 CouchPeer::~CouchPeer() = default;
 CouchPeer::CouchPeer(CouchPeer&&) noexcept = default;
@@ -136,16 +146,22 @@ std::vector<CouchPeer> CouchPeer::OnRandomSubnet(int count, CouchPeerOptions opt
     for (int attempt = 1;; ++attempt) {
         const std::string subnet = detail::RandomLoopbackSubnet();
         if (!SubnetIsQuiet(subnet)) continue;
-        std::vector<CouchPeer> peers;
+        // Started side by side: each node process takes a second or more to come up.
+        std::vector<std::unique_ptr<State>> states;
+        for (int i = 0; i < count; ++i) {
+            options.host = subnet + "." + std::to_string(i + 2);
+            states.push_back(std::make_unique<State>(options));
+            states.back()->Spawn();
+        }
         try {
-            for (int i = 0; i < count; ++i) {
-                options.host = subnet + "." + std::to_string(i + 2);
-                peers.emplace_back(options);
-            }
-            return peers;
+            for (auto& state : states) state->AwaitReady();
         } catch (const BindFailed&) {
             if (attempt >= kStartAttempts) throw;
+            continue;
         }
+        std::vector<CouchPeer> peers;
+        for (auto& state : states) peers.push_back(CouchPeer(std::move(state)));
+        return peers;
     }
 }
 

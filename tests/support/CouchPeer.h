@@ -100,6 +100,7 @@ public:
 
 private:
     struct State;
+    explicit CouchPeer(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
 
