@@ -1,0 +1,14 @@
+// Fuzzes AddKeyToPatch through the C header.
+#include "FuzzAnswer.h"
+#include "VerdalDLL.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  const int32_t keys = data.ConsumeIntegral<int32_t>();
+  const double keyWidth = data.ConsumeFloatingPoint<double>();
+  const int32_t patches = data.ConsumeIntegralInRange<int32_t>(-2, 4096);
+  const double patchWidth = data.ConsumeFloatingPoint<double>();
+  const int32_t reverse = data.ConsumeIntegral<int32_t>();
+  verdal_fuzz::RequireJsonAnswerOrNull(AddKeyToPatch(keys, keyWidth, patches, patchWidth, reverse));
+  return 0;
+}
