@@ -2,6 +2,7 @@
 // (XYZToLab, LabToXYZ, LabToLChDeg, XYZToRGB) or a is zero (LabToLCh), the output object
 // otherwise; a failed range check of the values as read replaces either answer.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "Answer.h"
@@ -38,45 +39,52 @@ std::string TripleObject(std::string_view tag, const char (&names)[4], double v1
 
 double ScaledChannel(double linear) { return std::clamp(linear * kRGBScale, 0.0, kRGBScale); }
 
+// The error object of a failed range check, else "{}" when answersStartText, else formObject().
+template <class FormObject>
+std::string CheckedAnswer(std::optional<std::string_view> failure, bool answersStartText, FormObject&& formObject) {
+  if (failure) return ErrorObject(*failure);
+  if (answersStartText) return std::string(kStartText);
+  return formObject();
+}
+
 std::string XYZToLabAnswer(std::string_view text) {
   const XYZ xyz = ReadXYZText(text);
-  if (auto reason = CheckXYZ(xyz, kXYZParam1)) return ErrorObject(*reason);
-  if (AllZero(xyz.X, xyz.Y, xyz.Z)) return std::string(kStartText);
-  const Lab lab = XYZToLabCubeRoot(xyz);
-  return TripleObject("lab", "Lab", lab.L, lab.a, lab.b);
+  return CheckedAnswer(CheckXYZ(xyz, kXYZParam1), AllZero(xyz.X, xyz.Y, xyz.Z), [&] {
+    const Lab lab = XYZToLabCubeRoot(xyz);
+    return TripleObject("lab", "Lab", lab.L, lab.a, lab.b);
+  });
 }
 
 std::string XYZToRGBAnswer(std::string_view text) {
   const XYZ xyz = ReadXYZText(text);
-  if (auto reason = CheckXYZ(xyz, kXYZParam1)) return ErrorObject(*reason);
   const RGB linear = XYZToAdobeRGB(xyz);
   const RGB rgb{ScaledChannel(linear.R), ScaledChannel(linear.G), ScaledChannel(linear.B)};
-  if (AllZero(rgb.R, rgb.G, rgb.B)) return std::string(kStartText);
-  return TripleObject("rgb", "RGB", rgb.R, rgb.G, rgb.B);
+  return CheckedAnswer(CheckXYZ(xyz, kXYZParam1), AllZero(rgb.R, rgb.G, rgb.B),
+                       [&] { return TripleObject("rgb", "RGB", rgb.R, rgb.G, rgb.B); });
 }
 
 std::string LabToLChAnswer(std::string_view text) {
   const Lab lab = ReadLabText(text);
-  if (auto reason = CheckLab(lab, kLabParam1)) return ErrorObject(*reason);
-  if (lab.a == 0) return std::string(kStartText);
-  const LCh lch = LabToLChRadians(lab);
-  return TripleObject("LCh", "LCh", lch.L, lch.C, lch.h);
+  return CheckedAnswer(CheckLab(lab, kLabParam1), lab.a == 0, [&] {
+    const LCh lch = LabToLChRadians(lab);
+    return TripleObject("LCh", "LCh", lch.L, lch.C, lch.h);
+  });
 }
 
 std::string LabToLChDegAnswer(std::string_view text) {
   const Lab lab = ReadLabText(text);
-  if (auto reason = CheckLab(lab, kLabParam1)) return ErrorObject(*reason);
-  if (AllZero(lab.L, lab.a, lab.b)) return std::string(kStartText);
-  const LCh lch = LabToLChDegrees(lab);
-  return TripleObject("LCh", "LCh", lch.L, lch.C, lch.h);
+  return CheckedAnswer(CheckLab(lab, kLabParam1), AllZero(lab.L, lab.a, lab.b), [&] {
+    const LCh lch = LabToLChDegrees(lab);
+    return TripleObject("LCh", "LCh", lch.L, lch.C, lch.h);
+  });
 }
 
 std::string LabToXYZAnswer(std::string_view text) {
   const Lab lab = ReadLabText(text);
-  if (auto reason = CheckLab(lab, kLabParam1)) return ErrorObject(*reason);
-  if (AllZero(lab.L, lab.a, lab.b)) return std::string(kStartText);
-  const XYZ xyz = LabToXYZD65(lab);
-  return TripleObject("XYZ", "XYZ", xyz.X, xyz.Y, xyz.Z);
+  return CheckedAnswer(CheckLab(lab, kLabParam1), AllZero(lab.L, lab.a, lab.b), [&] {
+    const XYZ xyz = LabToXYZD65(lab);
+    return TripleObject("XYZ", "XYZ", xyz.X, xyz.Y, xyz.Z);
+  });
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class JsonTree {
 class JsonReader {
  public:
   // Deepest nesting of objects and arrays read; a deeper text does not parse.
-  static constexpr int kMaxDepth = 512;
+  static constexpr int kMaxDepth = 128;  // kept small for callers on threads with small stacks
 
   // Parses one value from the start of text. A text that does not parse gives a tree without
   // root and one diagnostic line on stderr ("JSON PARSE ERROR (site): ... at rest").
