@@ -5,7 +5,14 @@
  * belongs to the library: it is held per calling thread and stays valid until the same
  * thread calls the library again. A result of 100,000 characters or more is answered as a
  * null pointer. A failed check answers {"type":"error","reason":"<code>"}. No function
- * ever lets an exception out. */
+ * ever lets an exception out.
+ *
+ * A computed value without a finite number (the density of a zero remission, a quotient by a
+ * zero paper value, a colour difference of a film over a zero paper value, a tone value of a
+ * degenerate Yule-Nielsen factor) is written as the JSON literal null wherever its number
+ * would stand, in every export: a bare answer is null, an object member reads "X":null, and
+ * an entry of a list answer is the string "null". VerdalDLL_BestMatchDbl answers 0.0 for a
+ * density that is no number, as for a failed check. */
 #ifndef VERDALDLL_H
 #define VERDALDLL_H
 
