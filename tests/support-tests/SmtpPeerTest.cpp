@@ -1,4 +1,6 @@
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/SmtpPeer.h"
+#include "tests/support/detail/Loopback.h"
 
 #include <curl/curl.h>
 #include <gmock/gmock.h>
@@ -87,6 +89,16 @@ TEST(SmtpPeerTest, PlainServerTakesMailWithoutTlsAndClearForgetsIt) {
     ASSERT_EQ(Send(smtp, Mail{.to = "second@press.test"}, false), CURLE_OK);
     ASSERT_TRUE(smtp.WaitForMessages(1));
     EXPECT_THAT(smtp.Messages().at(0).rcptTos, ElementsAre("second@press.test"));
+}
+
+// A peer process must not inherit the test's sockets: a scripted server closed after the peer
+// started has to refuse connections, not queue them in a listener the child still holds.
+TEST(SmtpPeerTest, PeerProcessesDoNotInheritTheTestsSockets) {
+    auto server = std::make_unique<mv::test::ScriptedServer>();
+    const auto port = server->Port();
+    SmtpPeer smtp({.requireStartTls = false, .user = {}, .password = {}});
+    server.reset();
+    EXPECT_FALSE(mv::test::detail::SomethingListens("127.0.0.1", port));
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
 #pragma once
 
 // A real CouchDB-compatible server for tests: pouchdb-server in memory behind a small
-// launcher (tests/peers/couchdb/launch.js) that answers document ETags and the built-in
-// "_sum" reduce as CouchDB does.
+// launcher (tests/peers/couchdb/launch.js) that answers as CouchDB does where pouchdb-server
+// does not: document ETags are the quoted revision, the built-in "_sum" adds objects member by
+// member, a "+" in a path reads as a blank, and a non-admin's database creation gets 401.
 //
 //   mv::test::CouchPeer couch;                       // 127.0.0.1, a free port, no admin
 //   couch.Send("PUT", "/jobs");                      // set-up through raw HTTP
 //   client.Connect(couch.Url());                     // "http://127.0.0.1:34567"
 //
-// Known differences from CouchDB: `startkey_docid` is ignored, "+" in a path is not read as a
-// blank, no _revs_limit / POST _cluster_setup / node-local port 5986 / _up, longpoll ignores
-// "timeout", update_seq is a number, an anonymous PUT of a database gets no answer when an
-// admin is configured.
+// Known differences from CouchDB: request bodies are read as JSON only with the content type
+// application/json, `startkey_docid` is ignored, no _revs_limit / POST _cluster_setup /
+// node-local port 5986 / _up (use a ScriptedServer for those), longpoll ignores "timeout",
+// update_seq is a number, the error texts differ in places.
 
 #include "tests/support/HttpTypes.h"
 #include "tests/support/TestFiles.h"

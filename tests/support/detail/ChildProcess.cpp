@@ -56,6 +56,9 @@ struct SpawnSetup {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, spec.stderrFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Sockets of this process (a scripted server's listener, curl's connections) must not live
+        // on in the child: a closed listener would still queue connections instead of refusing them.
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         if (!spec.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.workingDir.c_str());
     }
     ~SpawnSetup() {
