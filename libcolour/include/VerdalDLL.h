@@ -12,7 +12,8 @@
  * degenerate Yule-Nielsen factor) is written as the JSON literal null wherever its number
  * would stand, in every export: a bare answer is null, an object member reads "X":null, and
  * an entry of a list answer is the string "null". VerdalDLL_BestMatchDbl answers 0.0 for a
- * density that is no number, as for a failed check. */
+ * density that is not a number (as for a failed check) and +infinity for a film without
+ * remission in the filter's band. */
 #ifndef VERDALDLL_H
 #define VERDALDLL_H
 

@@ -185,6 +185,14 @@ TEST(BestMatch, AZeroPaperValueLeavesNoFiniteDifferenceAndDensity0) {
   EXPECT_EQ(search.DensityNumber(), 0.0);
 }
 
+TEST(BestMatch, AFilmWithoutRemissionHasNoFiniteDensity) {
+  Search search;
+  search.solid = SpectrumText(Flat(0.0));
+  search.target = {2000, 0, 0};  // ends at x = 1
+  EXPECT_EQ(search.Density(), "null");
+  EXPECT_EQ(search.DensityNumber(), HUGE_VAL);
+}
+
 TEST(BestMatch, ChecksSpectraThenIntegerArgumentsInOrder) {
   std::string paperWithNull = SpectrumText(kPaper);
   paperWithNull.insert(paperWithNull.size() - 2, ",null");
