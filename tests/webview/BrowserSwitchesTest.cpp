@@ -27,6 +27,7 @@ TEST(BrowserCommandLine, CarriesTheLoaderSettings) {
     EXPECT_FALSE(Has(line, "--no-sandbox"));
     EXPECT_FALSE(HasPrefix(line, "--remote-debugging-port"));
     EXPECT_FALSE(HasPrefix(line, "--app="));
+    EXPECT_EQ(line.back(), "about:blank");  // never the browser's own start page
 }
 
 TEST(BrowserCommandLine, OpensTheDebuggingPortOnLoopbackOnlyWhenAsked) {

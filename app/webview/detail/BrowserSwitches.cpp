@@ -16,6 +16,11 @@ std::vector<std::string> BrowserCommandLine(const BrowserLaunch& launch, bool ru
         "--no-first-run",
         "--no-default-browser-check",
         "--disable-background-networking",
+        "--disable-domain-reliability",
+        "--disable-client-side-phishing-detection",
+        "--disable-breakpad",
+        "--disable-search-engine-choice-screen",
+        "--no-pings",
         "--disable-component-update",
         "--disable-sync",
         "--disable-default-apps",
@@ -31,10 +36,13 @@ std::vector<std::string> BrowserCommandLine(const BrowserLaunch& launch, bool ru
         line.emplace_back("--remote-debugging-address=127.0.0.1");
         line.emplace_back("--remote-debugging-port=" + std::to_string(kRemoteDebuggingPort));
     }
-    if (launch.headless)
+    // The first page is always local: the browser's own start page would go out to the net.
+    if (launch.headless) {
         line.emplace_back("--headless");
-    else
+        line.emplace_back("about:blank");
+    } else {
         line.emplace_back("--app=" + launch.appStartUrl);
+    }
     return line;
 }
 

@@ -98,7 +98,10 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { Finish(std::chrono::seconds(5)); }
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0) kill(pid_, SIGTERM);  // asks for an orderly end, which is quicker than waiting
+    Finish(std::chrono::seconds(5));
+}
 
 int ChildProcess::Finish(std::chrono::milliseconds grace) {
     if (pid_ <= 0) return -1;

@@ -1,6 +1,7 @@
 #include "app/webview/detail/DevToolsConnection.h"
 
 #include <asio/post.hpp>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/webview/detail/JsonText.h"
@@ -12,6 +13,15 @@ std::string ErrorText(const Json& error) {
     std::string text = error.value("message", std::string("unknown error"));
     if (auto data = error.find("data"); data != error.end() && data->is_string()) text += " (" + data->get<std::string>() + ")";
     return text;
+}
+
+// With MV_DEVTOOLS_TRACE set, every message is written to stderr (shortened).
+void Trace(const char* direction, const std::string& text) {
+    static const bool enabled = std::getenv("MV_DEVTOOLS_TRACE") != nullptr;
+    if (!enabled) return;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::cerr << "DevTools " << now % 1000000 << ' ' << direction << ' ' << text.substr(0, 300) << '\n';
 }
 
 }  // namespace
@@ -50,7 +60,9 @@ void DevToolsConnection::Send(const std::string& method, Json params, ReplyHandl
     const bool wantsReply = static_cast<bool>(pending.onReply);
     pending_.emplace(id, std::move(pending));
     if (wantsReply) TimeOut(id, timeout);
-    transport_->Send(JsonText(message));
+    std::string text = JsonText(message);
+    Trace(">>", text);
+    transport_->Send(std::move(text));
 }
 
 void DevToolsConnection::TimeOut(std::int64_t id, std::chrono::milliseconds timeout) {
@@ -78,6 +90,7 @@ void DevToolsConnection::RemoveSession(const std::string& sessionId) {
 }
 
 void DevToolsConnection::Receive(const std::string& text) {
+    Trace("<<", text);
     Json message = Json::parse(text, nullptr, false);
     if (!message.is_object()) {
         std::cerr << "DevTools: unreadable message from the browser\n";
