@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+
 
 #include <asio/io_context.hpp>
 
