@@ -1,5 +1,5 @@
-#include "ChildProcess.h"
-#include "TempFolder.h"
+#include "SleepingChild.h"
+#include "TestFolder.h"
 
 #include "foundation/ProcessList.h"
 #include "foundation/SystemError.h"
@@ -24,19 +24,19 @@ std::string CurrentUserName() {
 
 class ProcessListTest : public ::testing::Test {
 protected:
-    mv::test::TempFolder folder_;
+    mv::test::TempDir folder_;
     std::string childName_ = "mv-sleep-" + std::to_string(::getpid()) + "-list";
 };
 
 TEST_F(ProcessListTest, ReadSystemListsTheOwnChildWithItsDetails) {
-    mv::test::SleepingChild child(folder_.path(), childName_);
+    mv::test::SleepingChild child(folder_.Path(), childName_);
     ASSERT_GT(child.pid(), 0);
     TProcesses processes;
     processes.ReadSystem();
     TProcess* byId = nullptr;
     ASSERT_TRUE(processes.Find(static_cast<std::uint32_t>(child.pid()), byId));
     EXPECT_EQ(byId->Name(), childName_);
-    EXPECT_EQ(byId->Path(), folder_.path().string());
+    EXPECT_EQ(byId->Path(), folder_.Path().string());
     EXPECT_EQ(byId->Fullname(), child.executable().string());
     EXPECT_EQ(byId->User(), CurrentUserName());
     EXPECT_FALSE(byId->Domain().empty());

@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "TestFolder.h"
 
 #include "foundation/NumberFormat.h"
 #include "foundation/TApp.h"
@@ -14,18 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using mv::TApp;
-using mv::test::TempFolder;
+using mv::test::TempDir;
 
 void Age(const fs::path& file, std::chrono::hours age) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - age);
 }
 
 TEST(TAppFiles, FileSizeAnswersMinusOneForAMissingFile) {
-    TempFolder folder;
-    EXPECT_EQ(TApp::FileSize(folder / "missing"), -1);
-    EXPECT_EQ(TApp::FileSize(folder.Write("empty", "")), 0);
-    EXPECT_EQ(TApp::FileSize(folder.Write("five", "12345")), 5);
-    EXPECT_EQ(TApp::FileSize(folder.path()), 0);
+    TempDir folder;
+    EXPECT_EQ(TApp::FileSize(folder.Path() / "missing"), -1);
+    EXPECT_EQ(TApp::FileSize(mv::test::WriteIn(folder, "empty", "")), 0);
+    EXPECT_EQ(TApp::FileSize(mv::test::WriteIn(folder, "five", "12345")), 5);
+    EXPECT_EQ(TApp::FileSize(folder.Path()), 0);
 }
 
 TEST(TAppFiles, BytesToDisplayPicksUnitAndDecimalsBySize) {
@@ -44,25 +44,25 @@ TEST(TAppFiles, BytesToDisplayPicksUnitAndDecimalsBySize) {
 }
 
 TEST(TAppFiles, GetDirSizeCountsFilesAtEveryDepthButNoLinks) {
-    TempFolder folder, outside;
-    folder.Write("a", "123");
-    fs::create_directories(folder / "sub" / "deeper");
-    folder.Write("sub/b", "4567");
-    folder.Write("sub/deeper/c", "89");
-    fs::create_symlink(outside.Write("big", std::string(1000, 'x')), folder / "link");
-    EXPECT_EQ(TApp::GetDirSize(folder.path(), false), 9);
-    EXPECT_EQ(TApp::GetDirSize(folder.path(), true), 9);
-    EXPECT_EQ(TApp::GetDirSize(folder / "missing", true), 0);
+    TempDir folder, outside;
+    mv::test::WriteIn(folder, "a", "123");
+    fs::create_directories(folder.Path() / "sub" / "deeper");
+    mv::test::WriteIn(folder, "sub/b", "4567");
+    mv::test::WriteIn(folder, "sub/deeper/c", "89");
+    fs::create_symlink(mv::test::WriteIn(outside, "big", std::string(1000, 'x')), folder.Path() / "link");
+    EXPECT_EQ(TApp::GetDirSize(folder.Path(), false), 9);
+    EXPECT_EQ(TApp::GetDirSize(folder.Path(), true), 9);
+    EXPECT_EQ(TApp::GetDirSize(folder.Path() / "missing", true), 0);
 }
 
 TEST(TAppFiles, DeleteDirRemovesTheTreeButNeverFollowsLinks) {
-    TempFolder folder, outside;
-    const auto kept = outside.Write("keep.txt", "x");
-    const auto root = folder / "root";
+    TempDir folder, outside;
+    const auto kept = mv::test::WriteIn(outside, "keep.txt", "x");
+    const auto root = folder.Path() / "root";
     fs::create_directories(root / "sub" / "deeper");
-    folder.Write("root/a", "1");
-    folder.Write("root/sub/deeper/b", "2");
-    fs::create_directory_symlink(outside.path(), root / "sub" / "link");
+    mv::test::WriteIn(folder, "root/a", "1");
+    mv::test::WriteIn(folder, "root/sub/deeper/b", "2");
+    fs::create_directory_symlink(outside.Path(), root / "sub" / "link");
 
     TApp::DeleteDir(root, true);
     EXPECT_TRUE(fs::exists(root));
@@ -71,7 +71,7 @@ TEST(TAppFiles, DeleteDirRemovesTheTreeButNeverFollowsLinks) {
 
     TApp::DeleteDir(root, false);
     EXPECT_FALSE(fs::exists(root));
-    TApp::DeleteDir(folder / "missing", false);  // passes over silently
+    TApp::DeleteDir(folder.Path() / "missing", false);  // passes over silently
 }
 
 TEST(FileSelection, RunningTotalStopsTheListAtTheFirstFileReachingTheLimit) {
@@ -88,12 +88,12 @@ TEST(FileSelection, RunningTotalStopsTheListAtTheFirstFileReachingTheLimit) {
 }
 
 TEST(TAppFiles, GetOldestFilesInFolderListsJobFilesAsRecords) {
-    TempFolder folder;
-    folder.Write("job_1.pdf", std::string(10, 'x'));
-    folder.Write("other.txt", "x");
-    fs::create_directory(folder / "job_folder");
-    EXPECT_EQ(TApp::GetOldestFilesInFolder(folder / "missing", 0), "[]");
-    auto list = nlohmann::ordered_json::parse(TApp::GetOldestFilesInFolder(folder.path(), 0));
+    TempDir folder;
+    mv::test::WriteIn(folder, "job_1.pdf", std::string(10, 'x'));
+    mv::test::WriteIn(folder, "other.txt", "x");
+    fs::create_directory(folder.Path() / "job_folder");
+    EXPECT_EQ(TApp::GetOldestFilesInFolder(folder.Path() / "missing", 0), "[]");
+    auto list = nlohmann::ordered_json::parse(TApp::GetOldestFilesInFolder(folder.Path(), 0));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["Name"], "job_1.pdf");
     EXPECT_EQ(list[0]["Size"], 10);
@@ -103,7 +103,7 @@ TEST(TAppFiles, GetOldestFilesInFolderListsJobFilesAsRecords) {
     std::vector<std::string> keys;
     for (auto& [key, value] : list[0].items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"Name", "ModifiedTime", "Size", "SizeFormatted"}));
-    EXPECT_EQ(TApp::GetOldestFilesInFolder(folder.path(), 10), "[]");
+    EXPECT_EQ(TApp::GetOldestFilesInFolder(folder.Path(), 10), "[]");
 }
 
 TEST(FileSelection, AgeIsCutTowardZeroAndMasksMatchLikeWildCards) {
@@ -116,23 +116,23 @@ TEST(FileSelection, AgeIsCutTowardZeroAndMasksMatchLikeWildCards) {
 }
 
 TEST(TAppFiles, ClearLogsDeletesOldMatchingFilesUpToTheMaximum) {
-    TempFolder folder;
-    for (int i = 0; i < 5; ++i) Age(folder.Write("old" + std::to_string(i) + ".log", "x"), std::chrono::hours(24 * 10));
-    Age(folder.Write("old.txt", "x"), std::chrono::hours(24 * 10));
-    folder.Write("today.log", "x");
+    TempDir folder;
+    for (int i = 0; i < 5; ++i) Age(mv::test::WriteIn(folder, "old" + std::to_string(i) + ".log", "x"), std::chrono::hours(24 * 10));
+    Age(mv::test::WriteIn(folder, "old.txt", "x"), std::chrono::hours(24 * 10));
+    mv::test::WriteIn(folder, "today.log", "x");
     auto count = [&](const char* extension) {
         int n = 0;
-        for (auto& entry : fs::directory_iterator(folder.path())) n += entry.path().extension() == extension;
+        for (auto& entry : fs::directory_iterator(folder.Path())) n += entry.path().extension() == extension;
         return n;
     };
-    TApp::ClearLogs(folder / "*.log", 5, true, 2);
+    TApp::ClearLogs(folder.Path() / "*.log", 5, true, 2);
     EXPECT_EQ(count(".log"), 4);
-    TApp::ClearLogs(folder / "*.log", 5, true, 0);
+    TApp::ClearLogs(folder.Path() / "*.log", 5, true, 0);
     EXPECT_EQ(count(".log"), 1);
-    EXPECT_TRUE(fs::exists(folder / "today.log"));
-    TApp::ClearLogs(folder / "*.log", 0, true, 0);
+    EXPECT_TRUE(fs::exists(folder.Path() / "today.log"));
+    TApp::ClearLogs(folder.Path() / "*.log", 0, true, 0);
     EXPECT_EQ(count(".log"), 0);
-    EXPECT_TRUE(fs::exists(folder / "old.txt"));
+    EXPECT_TRUE(fs::exists(folder.Path() / "old.txt"));
 }
 
 TEST(TAppFiles, LogFileNameStampsTheLocalTime) {
@@ -146,18 +146,18 @@ TEST(TAppFiles, EncodeValidFileNameReplacesReservedCharacters) {
 }
 
 TEST(CouchInstall, DataFolderFollowsTheFirstInstallationWithCouchjs) {
-    TempFolder first, second, third;
-    fs::create_directories(second / "bin");
-    second.Write("bin/couchjs", "");
-    fs::create_directories(third / "bin");
-    third.Write("bin/couchjs", "");
-    fs::create_directories(third / "var" / "lib" / "couchdb");
-    EXPECT_EQ(mv::detail::CouchDataFolderFrom({first.path(), second.path(), third.path()}),
-              (second / "data").string() + "/");
-    EXPECT_EQ(mv::detail::CouchDataFolderFrom({third.path(), second.path()}),
-              (third / "var" / "lib" / "couchdb").string() + "/");
+    TempDir first, second, third;
+    fs::create_directories(second.Path() / "bin");
+    mv::test::WriteIn(second, "bin/couchjs", "");
+    fs::create_directories(third.Path() / "bin");
+    mv::test::WriteIn(third, "bin/couchjs", "");
+    fs::create_directories(third.Path() / "var" / "lib" / "couchdb");
+    EXPECT_EQ(mv::detail::CouchDataFolderFrom({first.Path(), second.Path(), third.Path()}),
+              (second.Path() / "data").string() + "/");
+    EXPECT_EQ(mv::detail::CouchDataFolderFrom({third.Path(), second.Path()}),
+              (third.Path() / "var" / "lib" / "couchdb").string() + "/");
     try {
-        mv::detail::CouchDataFolderFrom({first.path()});
+        mv::detail::CouchDataFolderFrom({first.Path()});
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "CouchDB installation folder not detected");

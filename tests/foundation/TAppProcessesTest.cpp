@@ -1,5 +1,5 @@
-#include "ChildProcess.h"
-#include "TempFolder.h"
+#include "SleepingChild.h"
+#include "TestFolder.h"
 
 #include "foundation/TApp.h"
 #include "foundation/detail/CommandRunner.h"
@@ -17,12 +17,12 @@
 namespace {
 
 using mv::TApp;
-using mv::test::TempFolder;
+using mv::test::TempDir;
 
 TEST(TAppProcesses, IsProcessRunningAndCloseProcessFindTheChildByName) {
-    TempFolder folder;
+    TempDir folder;
     const std::string name = "mv-sleep-" + std::to_string(::getpid()) + "-close";
-    mv::test::SleepingChild child(folder.path(), name);
+    mv::test::SleepingChild child(folder.Path(), name);
     ASSERT_GT(child.pid(), 0);
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -35,7 +35,7 @@ TEST(TAppProcesses, IsProcessRunningAndCloseProcessFindTheChildByName) {
 }
 
 TEST(TAppProcesses, GetDosOutputRunsWithoutShellInTheWorkFolder) {
-    TempFolder folder;
+    TempDir folder;
     struct Case {
         std::string commandLine;
         std::string expected;
@@ -43,12 +43,12 @@ TEST(TAppProcesses, GetDosOutputRunsWithoutShellInTheWorkFolder) {
     const Case cases[] = {{"printf \"%s|\" \"a b\" c", "a b|c|"},
                           {"printf \"%s|\" \"a;echo x\" $HOME", "a;echo x|$HOME|"},
                           {"printf \"%s\" \\\"q\\\"", "\"q\""},
-                          {"pwd", folder.path().string() + "\n"},
+                          {"pwd", folder.Path().string() + "\n"},
                           {"printf \"\\351\"", "\xC3\xA9"},
                           {"no-such-program-mv", ""},
                           {"", ""}};
-    for (const auto& c : cases) EXPECT_EQ(TApp::GetDosOutput(c.commandLine, folder.path()), c.expected) << c.commandLine;
-    EXPECT_NE(TApp::GetDosOutput("ls /no-such-folder-mv", folder.path()).find("no-such-folder-mv"), std::string::npos);
+    for (const auto& c : cases) EXPECT_EQ(TApp::GetDosOutput(c.commandLine, folder.Path()), c.expected) << c.commandLine;
+    EXPECT_NE(TApp::GetDosOutput("ls /no-such-folder-mv", folder.Path()).find("no-such-folder-mv"), std::string::npos);
 }
 
 TEST(CommandRunner, SplitCommandLineGroupsQuotedBlanks) {
@@ -99,8 +99,8 @@ std::pair<png_uint_32, png_uint_32> PngSize(const std::filesystem::path& file) {
 
 TEST(TAppImage, ResizePNGImageScalesToTheHeightRoundingHalfToEven) {
 #ifdef MV_TEST_HAVE_PNG
-    TempFolder folder;
-    ASSERT_TRUE(WritePng(folder / "in.png", 5, 4));
+    TempDir folder;
+    ASSERT_TRUE(WritePng(folder.Path() / "in.png", 5, 4));
     struct Case {
         int newHeight;
         std::pair<png_uint_32, png_uint_32> expected;
@@ -108,12 +108,12 @@ TEST(TAppImage, ResizePNGImageScalesToTheHeightRoundingHalfToEven) {
     // 5 x 4 to height 2: width 2.5 rounds to 2; to height 6: 7.5 rounds to 8.
     const Case cases[] = {{2, {2, 2}}, {6, {8, 6}}, {4, {5, 4}}, {1, {1, 1}}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(TApp::ResizePNGImage(folder / "in.png", c.newHeight, folder / "out.png")) << c.newHeight;
-        EXPECT_EQ(PngSize(folder / "out.png"), c.expected) << c.newHeight;
+        ASSERT_TRUE(TApp::ResizePNGImage(folder.Path() / "in.png", c.newHeight, folder.Path() / "out.png")) << c.newHeight;
+        EXPECT_EQ(PngSize(folder.Path() / "out.png"), c.expected) << c.newHeight;
     }
-    EXPECT_FALSE(TApp::ResizePNGImage(folder / "in.png", 0, folder / "out.png"));
-    EXPECT_FALSE(TApp::ResizePNGImage(folder.Write("text.png", "not an image"), 2, folder / "out.png"));
-    EXPECT_FALSE(TApp::ResizePNGImage(folder / "in.png", 2, folder / "missing" / "out.png"));
+    EXPECT_FALSE(TApp::ResizePNGImage(folder.Path() / "in.png", 0, folder.Path() / "out.png"));
+    EXPECT_FALSE(TApp::ResizePNGImage(mv::test::WriteIn(folder, "text.png", "not an image"), 2, folder.Path() / "out.png"));
+    EXPECT_FALSE(TApp::ResizePNGImage(folder.Path() / "in.png", 2, folder.Path() / "missing" / "out.png"));
 #else
     GTEST_SKIP() << "built without libpng";
 #endif

@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "TestFolder.h"
 
 #include "foundation/TApp.h"
 #include "foundation/detail/Systemd.h"
@@ -15,12 +15,12 @@ using mv::TApp;
 class FakeSystemctl : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto script = folder_ / "systemctl";
-        folder_.Write("systemctl",
+        const auto script = folder_.Path() / "systemctl";
+        mv::test::WriteIn(folder_, "systemctl",
                       "#!/bin/sh\n"
-                      "printf '%s|' \"$@\" >> '" + (folder_ / "log").string() + "'\n"
-                      "echo >> '" + (folder_ / "log").string() + "'\n"
-                      "state='" + (folder_ / "state").string() + "'\n"
+                      "printf '%s|' \"$@\" >> '" + (folder_.Path() / "log").string() + "'\n"
+                      "echo >> '" + (folder_.Path() / "log").string() + "'\n"
+                      "state='" + (folder_.Path() / "state").string() + "'\n"
                       "case \"$1\" in\n"
                       "  list-units) printf 'couchdb.service loaded inactive dead Apache CouchDB\\n"
                       "ssh.service loaded active running OpenBSD Secure Shell server\\n' ;;\n"
@@ -33,9 +33,9 @@ protected:
     }
     void TearDown() override { mv::detail::SetSystemctlProgram("systemctl"); }
 
-    std::string Log() const { return mv::test::ReadBytes(folder_ / "log"); }
+    std::string Log() const { return mv::test::ReadFile(folder_.Path() / "log"); }
 
-    mv::test::TempFolder folder_;
+    mv::test::TempDir folder_;
 };
 
 TEST_F(FakeSystemctl, StartAndStopFindTheUnitByItsDescription) {
@@ -57,7 +57,7 @@ TEST_F(FakeSystemctl, UnknownDisplayNamesAndOtherMachinesAreNeverPassedOn) {
 }
 
 TEST_F(FakeSystemctl, WithoutSystemdEveryServiceOperationFails) {
-    mv::detail::SetSystemctlProgram((folder_ / "missing-systemctl").string());
+    mv::detail::SetSystemctlProgram((folder_.Path() / "missing-systemctl").string());
     EXPECT_FALSE(TApp::ServiceStart("", "Apache CouchDB"));
     EXPECT_FALSE(TApp::ServiceStop("", "Apache CouchDB"));
     TApp::StartCouchDB();

@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "TestFolder.h"
 
 #include "foundation/AnsiText.h"
 #include "foundation/Resources.h"
@@ -12,15 +12,15 @@
 namespace {
 
 using mv::TStr;
-using mv::test::ReadBytes;
-using mv::test::TempFolder;
+using mv::test::ReadFile;
+using mv::test::TempDir;
 
 /// The 8-bit code page follows the locale; the C.UTF-8 locale has none and means CP1252.
 class TStrFiles : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("LC_ALL", "C.UTF-8", 1); }
     void TearDown() override { ::unsetenv("LC_ALL"); }
-    TempFolder folder_;
+    TempDir folder_;
 };
 
 TEST_F(TStrFiles, ReadUnicodeSafeDecodesUtf8ElseEightBitText) {
@@ -41,11 +41,11 @@ TEST_F(TStrFiles, ReadUnicodeSafeDecodesUtf8ElseEightBitText) {
         {"overlong is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
         {"surrogate is not utf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}};
     for (const auto& c : cases)
-        EXPECT_EQ(TStr::ReadUnicodeSafe(folder_.Write("f.txt", c.bytes)), c.expected) << c.label;
+        EXPECT_EQ(TStr::ReadUnicodeSafe(mv::test::WriteIn(folder_, "f.txt", c.bytes)), c.expected) << c.label;
 }
 
 TEST_F(TStrFiles, ReadUnicodeSafeNamesTheFileInItsFailure) {
-    const auto missing = folder_ / "missing.json";
+    const auto missing = folder_.Path() / "missing.json";
     try {
         TStr::ReadUnicodeSafe(missing);
         FAIL() << "no exception";
@@ -53,51 +53,51 @@ TEST_F(TStrFiles, ReadUnicodeSafeNamesTheFileInItsFailure) {
         EXPECT_EQ(std::string(e.what()).rfind("Error reading file " + missing.string() + ": ", 0), 0u) << e.what();
         EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(TStr::ReadUnicodeSafe(folder_.path()), std::runtime_error);
+    EXPECT_THROW(TStr::ReadUnicodeSafe(folder_.Path()), std::runtime_error);
 }
 
 TEST_F(TStrFiles, WriteUnicodeSafeWritesUtf8WithoutBomAndReplacesContent) {
-    const auto file = folder_ / "doc.json";
+    const auto file = folder_.Path() / "doc.json";
     TStr("\xC3\xA9").WriteUnicodeSafe(file);
-    EXPECT_EQ(ReadBytes(file), "\xC3\xA9");
+    EXPECT_EQ(ReadFile(file), "\xC3\xA9");
     TStr("{}").WriteUnicodeSafe(file);
-    EXPECT_EQ(ReadBytes(file), "{}");
+    EXPECT_EQ(ReadFile(file), "{}");
     TStr("").WriteUnicodeSafe(file);
-    EXPECT_EQ(ReadBytes(file), "");
+    EXPECT_EQ(ReadFile(file), "");
     EXPECT_EQ(TStr::ReadUnicodeSafe(file), "");
 }
 
 TEST_F(TStrFiles, WriteUnicodeSafeLeavesNoTemporaryAndKeepsPermissions) {
-    const auto file = folder_.Write("doc.json", "old");
+    const auto file = mv::test::WriteIn(folder_, "doc.json", "old");
     ::chmod(file.c_str(), 0640);
     TStr("new").WriteUnicodeSafe(file);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     int entries = 0;
-    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.path())) ++entries;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++entries;
     EXPECT_EQ(entries, 1);
 }
 
 TEST_F(TStrFiles, WriteUnicodeSafeFailureKeepsTheEarlierContent) {
-    EXPECT_THROW(TStr("x").WriteUnicodeSafe(folder_ / "no-such-folder" / "doc.json"),
+    EXPECT_THROW(TStr("x").WriteUnicodeSafe(folder_.Path() / "no-such-folder" / "doc.json"),
                  std::filesystem::filesystem_error);
     // A folder in the target's place cannot be replaced; nothing of the attempt stays beside it.
-    std::filesystem::create_directory(folder_ / "taken");
-    folder_.Write("taken/inner.txt", "keep");
-    EXPECT_THROW(TStr("x").WriteUnicodeSafe(folder_ / "taken"), std::filesystem::filesystem_error);
-    EXPECT_EQ(ReadBytes(folder_ / "taken" / "inner.txt"), "keep");
+    std::filesystem::create_directory(folder_.Path() / "taken");
+    mv::test::WriteIn(folder_, "taken/inner.txt", "keep");
+    EXPECT_THROW(TStr("x").WriteUnicodeSafe(folder_.Path() / "taken"), std::filesystem::filesystem_error);
+    EXPECT_EQ(ReadFile(folder_.Path() / "taken" / "inner.txt"), "keep");
     int entries = 0;
-    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.path())) ++entries;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++entries;
     EXPECT_EQ(entries, 1);
 }
 
 TEST_F(TStrFiles, WriteUnicodeSafeWritesThroughASymbolicLink) {
-    const auto target = folder_.Write("target.json", "old");
-    std::filesystem::create_symlink(target, folder_ / "link.json");
-    TStr("new").WriteUnicodeSafe(folder_ / "link.json");
-    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.json"));
-    EXPECT_EQ(ReadBytes(target), "new");
+    const auto target = mv::test::WriteIn(folder_, "target.json", "old");
+    std::filesystem::create_symlink(target, folder_.Path() / "link.json");
+    TStr("new").WriteUnicodeSafe(folder_.Path() / "link.json");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_.Path() / "link.json"));
+    EXPECT_EQ(ReadFile(target), "new");
 }
 
 TEST_F(TStrFiles, ReadTextResourceDropsLineBreaksAndTabs) {
