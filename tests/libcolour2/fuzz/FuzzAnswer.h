@@ -31,4 +31,37 @@ inline void RequireJsonAnswerOrNull(const char* answer) {
 // are reached.
 inline int32_t SmallInteger(FuzzedDataProvider& data) { return data.ConsumeIntegralInRange<int32_t>(-2, 12); }
 
+// The eleven arguments of the best-match exports; the Lab text is not used by them.
+struct BestMatchArguments {
+  int32_t densityKind, illuminant, observer, filterSet, paperRelative;
+  double L, a, b;
+  std::string solid, paper;
+
+  explicit BestMatchArguments(FuzzedDataProvider& data)
+      : densityKind(SmallInteger(data)),
+        illuminant(SmallInteger(data)),
+        observer(SmallInteger(data)),
+        filterSet(SmallInteger(data)),
+        paperRelative(SmallInteger(data)),
+        L(data.ConsumeFloatingPoint<double>()),
+        a(data.ConsumeFloatingPoint<double>()),
+        b(data.ConsumeFloatingPoint<double>()),
+        solid(data.ConsumeRandomLengthString()),
+        paper(data.ConsumeRemainingBytesAsString()) {}
+};
+
+// The bar of the key exports: key count and width, patch count and width.
+struct KeyBar {
+  int32_t keys;
+  double keyWidth;
+  int32_t patches;
+  double patchWidth;
+
+  explicit KeyBar(FuzzedDataProvider& data)
+      : keys(data.ConsumeIntegral<int32_t>()),
+        keyWidth(data.ConsumeFloatingPoint<double>()),
+        patches(data.ConsumeIntegralInRange<int32_t>(-2, 4096)),
+        patchWidth(data.ConsumeFloatingPoint<double>()) {}
+};
+
 }  // namespace verdal_fuzz

@@ -4,11 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
-  const int32_t keys = data.ConsumeIntegral<int32_t>();
-  const double keyWidth = data.ConsumeFloatingPoint<double>();
-  const int32_t patches = data.ConsumeIntegralInRange<int32_t>(-2, 4096);
-  const double patchWidth = data.ConsumeFloatingPoint<double>();
+  const verdal_fuzz::KeyBar bar(data);
   const int32_t reverse = data.ConsumeIntegral<int32_t>();
-  verdal_fuzz::RequireJsonAnswerOrNull(AddKeyToPatch(keys, keyWidth, patches, patchWidth, reverse));
+  verdal_fuzz::RequireJsonAnswerOrNull(AddKeyToPatch(bar.keys, bar.keyWidth, bar.patches, bar.patchWidth, reverse));
   return 0;
 }

@@ -4,17 +4,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
-  const int32_t densityKind = verdal_fuzz::SmallInteger(data);
-  const int32_t illuminant = verdal_fuzz::SmallInteger(data);
-  const int32_t observer = verdal_fuzz::SmallInteger(data);
-  const int32_t filterSet = verdal_fuzz::SmallInteger(data);
-  const int32_t paperRelative = verdal_fuzz::SmallInteger(data);
-  const double L = data.ConsumeFloatingPoint<double>();
-  const double a = data.ConsumeFloatingPoint<double>();
-  const double b = data.ConsumeFloatingPoint<double>();
-  const std::string solid = data.ConsumeRandomLengthString();
-  const std::string paper = data.ConsumeRemainingBytesAsString();
-  verdal_fuzz::RequireJsonAnswer(VerdalDLL_BestMatch(solid.c_str(), paper.c_str(), "{}", densityKind, illuminant,
-                                    observer, filterSet, L, a, b, paperRelative));
+  const verdal_fuzz::BestMatchArguments args(data);
+  verdal_fuzz::RequireJsonAnswer(VerdalDLL_BestMatch(args.solid.c_str(), args.paper.c_str(), "{}",
+                                                  args.densityKind, args.illuminant, args.observer,
+                                                  args.filterSet, args.L, args.a, args.b,
+                                                  args.paperRelative));
   return 0;
 }
