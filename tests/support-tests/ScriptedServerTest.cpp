@@ -66,6 +66,7 @@ private:
         curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        curl_easy_setopt(curl_, CURLOPT_EXPECT_100_TIMEOUT_MS, 60000L);
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
     }
 
@@ -148,9 +149,10 @@ TEST(ScriptedServerTest, RecordsMethodTargetHeadersAndBodyIncludingChunkedBodies
     ScriptedServer server;
     server.SetHandler([](const auto&) { return couch_replies::Created("d", "1-a"); });
     Client client;
-    const std::string big(5000, 'x');  // large enough for curl to ask "Expect: 100-continue"
+    const std::string big(5000, 'x');
     client.Perform("POST", server.Url() + "/db/_bulk_docs?x=1", R"({"docs":[]})", {"Content-Type: application/json"});
-    client.Perform("PUT", server.Url() + "/db/big", big);
+    // Without the server's "100 Continue" curl would not send the body before its time-out.
+    EXPECT_EQ(client.Perform("PUT", server.Url() + "/db/big", big, {"Expect: 100-continue"}, 5s).code, CURLE_OK);
     client.PutChunked(server.Url() + "/db/chunked", "a body sent in several chunks");
 
     ASSERT_TRUE(server.WaitForRequests(3));
@@ -160,6 +162,7 @@ TEST(ScriptedServerTest, RecordsMethodTargetHeadersAndBodyIncludingChunkedBodies
     EXPECT_EQ(requests[0].Path(), "/db/_bulk_docs");
     EXPECT_EQ(requests[0].Header("content-type"), "application/json");
     EXPECT_EQ(requests[0].Json(), nlohmann::ordered_json::parse(R"({"docs":[]})"));
+    EXPECT_EQ(requests[1].Header("Expect"), "100-continue");
     EXPECT_EQ(requests[1].body, big);
     EXPECT_EQ(requests[2].method, "PUT");
     EXPECT_EQ(requests[2].body, "a body sent in several chunks");
