@@ -1,5 +1,5 @@
 'use strict';
-// CouchDB-compatible test server: pouchdb-server's express-pouchdb in memory, with three
+// CouchDB-compatible test server: pouchdb-server's express-pouchdb in memory, with these
 // behaviours made as CouchDB documents them:
 //   - a document GET/HEAD answers the ETag as the quoted revision ("\"1-abc\"");
 //   - the built-in "_sum" reduce adds objects member by member (numbers and arrays as before);
