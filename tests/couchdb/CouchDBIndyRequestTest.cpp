@@ -589,3 +589,69 @@ TEST(AttachmentDownloadAddressTest, EncodesTheDocumentIdOfLocalPrepressAttachmen
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+// --- the maintenance library's differences, as options
+
+TCouchClientOptions MaintenanceOptions() {
+    TCouchClientOptions options;
+    options.retryAfterServerError = false;
+    options.headNeverRaises = true;
+    options.wrapUnknownErrors = false;
+    options.setReadTimeouts = false;
+    options.trimServerOffMessage = false;
+    options.headDatabaseForEmptyDocId = true;
+    options.pauseAfterReplicateAttempt = false;
+    options.encodeAttachmentSegments = false;
+    return options;
+}
+
+class CouchDBIndyOptionsTest : public testing::Test {
+protected:
+    AccountScope account;
+    ScriptedServer server;
+    TCouchDBIndy client{server.Url(), MaintenanceOptions()};
+};
+
+TEST_F(CouchDBIndyOptionsTest, ServerErrorsAreNotRetriedAndOtherFailuresNotWrapped) {
+    server.Enqueue({replies::ServerError(), replies::NotJson()});
+    EXPECT_EQ(CaughtFrom<EHttpStatusError>([&] { client.GetDocument("db", "doc"); }).StatusCode(), 500);
+    EXPECT_THROW(client.GetDocument("db", "doc"), CouchJson::parse_error);
+    EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+TEST_F(CouchDBIndyOptionsTest, HeadNeverRaisesAndAnEmptyIdAsksForTheDatabase) {
+    server.Enqueue({Ok(), replies::NotFound()});
+    EXPECT_TRUE(client.IsDocumentAvailable("db", ""));
+    EXPECT_FALSE(client.IsDocumentAvailable("db", ""));
+    EXPECT_EQ(server.Requests().at(0).target, "/db");
+
+    TCouchDBIndy unreachable("http://127.0.0.1:" + std::to_string(test::FreePort()), MaintenanceOptions());
+    EXPECT_FALSE(unreachable.IsDocumentAvailable("db", "doc"));
+    auto error = CaughtFrom<ECouchError_ServerOff>([&] { unreachable.GetDocument("db", "doc"); });
+    EXPECT_THAT(error.what(), StartsWith("Database server is stopped. "));
+}
+
+TEST_F(CouchDBIndyOptionsTest, ReplicateMakesOneAttemptWithoutPause) {
+    server.SetHandler([](const auto&) { return replies::Forbidden(); });
+    EXPECT_FALSE(client.Replicate("a", "b", false, true, 1));
+    EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+TEST_F(CouchDBIndyOptionsTest, FeedsSetNoReadTimeOut) {
+    server.Enqueue(replies::Slow(900ms, Ok({{"results", CouchJson::array()}})));
+    EXPECT_EQ(client.WatchChangesFeedExtended("db", "0", "normal", "", false, 200)["results"], CouchJson::array());
+}
+
+TEST_F(CouchDBIndyOptionsTest, AttachmentAddressIsEncodedAsAWhole) {
+    test::TempDir dir("mv-couch-att-options");
+    test::WriteFile(dir.Path() / "f", "x");
+    server.Enqueue(Ok({{"ok", true}, {"rev", "2-a"}}));
+    EXPECT_EQ(client.SaveAttachment("db", "doc/1", "1-a", (dir.Path() / "f").string(), "a b.png"), "2-a");
+    EXPECT_EQ(server.Requests().at(0).target, "/db/doc/1/a%20b.png?rev=1-a");
+}
+
+}  // namespace
+}  // namespace mv
