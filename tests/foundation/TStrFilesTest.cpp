@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -87,6 +89,30 @@ TEST_F(TStrFiles, WriteUnicodeSafeFailureKeepsTheEarlierContent) {
     mv::test::WriteIn(folder_, "taken/inner.txt", "keep");
     EXPECT_THROW(TStr("x").WriteUnicodeSafe(folder_.Path() / "taken"), std::filesystem::filesystem_error);
     EXPECT_EQ(ReadFile(folder_.Path() / "taken" / "inner.txt"), "keep");
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(TStrFiles, WriteUnicodeSafeThatFailsMidwayKeepsTheOldContentWhole) {
+    const auto file = mv::test::WriteIn(folder_, "doc.json", "old content");
+    // A file-size limit makes the write fail after 16 bytes, as a full disk would.
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    try {
+        TStr(std::string(100, 'n')).WriteUnicodeSafe(file);
+    } catch (const std::filesystem::filesystem_error&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadFile(file), "old content");
     int entries = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++entries;
     EXPECT_EQ(entries, 1);
