@@ -38,25 +38,30 @@ TEST(DensityToDotGain, AnswersYuleNielsenDeviationsPerPointWithTheirAverage) {
   EXPECT_EQ(DensityForm(withFactor2), R"({"50":{"average":3.90,"values":[{"patch": 3, "value": 3.90}]}})");
 }
 
+// "50":{"average":v,"values":[{"patch": 3, "value": v}]}, the entry of one tint at patch 3.
+std::string EntryOfOneTint(const std::string& value) {
+  return R"("50":{"average":)" + value + R"(,"values":[{"patch": 3, "value": )" + value + "}]}";
+}
+
 TEST(DensityToDotGain, DefaultsAndMalformedMembers) {
   const std::string solids = R"("solid_patches":[)" + DensityPatch(10, 1.5) + "]";
   const std::string tint = R"("50":[)" + DensityPatch(3, 0.5) + "]";
   struct Case {
     std::string request;
-    const char* expected;
+    std::string expected;
   } cases[] = {
       // Paper density 0 and factor 1 by default: TV 70.61.
-      {R"({"points":[50],)" + tint + "," + solids + "}", R"({"50":{"average":20.61,"values":[{"patch": 3, "value": 20.61}]}})"},
+      {R"({"points":[50],)" + tint + "," + solids + "}", "{" + EntryOfOneTint("20.61") + "}"},
       // A factor written as text counts as 1.
       {R"({"points":[50],"yule_nielson_factor":"2",)" + tint + "," + solids + "}",
-       R"({"50":{"average":20.61,"values":[{"patch": 3, "value": 20.61}]}})"},
+       "{" + EntryOfOneTint("20.61") + "}"},
       // A point written as 50.5 is the point 50.
-      {R"({"points":[50.5],)" + tint + "," + solids + "}", R"({"50":{"average":20.61,"values":[{"patch": 3, "value": 20.61}]}})"},
+      {R"({"points":[50.5],)" + tint + "," + solids + "}", "{" + EntryOfOneTint("20.61") + "}"},
       // A tint without density has density 0: TV 0.
-      {R"({"points":[50],"50":[{"patch":3}],)" + solids + "}", R"({"50":{"average":50.00,"values":[{"patch": 3, "value": 50.00}]}})"},
+      {R"({"points":[50],"50":[{"patch":3}],)" + solids + "}", "{" + EntryOfOneTint("50.00") + "}"},
       // A solid at the paper density gives TV 0.
       {R"({"points":[50],"paper_density":1.5,)" + tint + "," + solids + "}",
-       R"({"50":{"average":50.00,"values":[{"patch": 3, "value": 50.00}]}})"},
+       "{" + EntryOfOneTint("50.00") + "}"},
       // No solids: no tint gets a value.
       {R"({"points":[50],)" + tint + "}", "{}"},
       {R"({"points":[],)" + tint + "," + solids + "}", "{}"},
@@ -64,7 +69,7 @@ TEST(DensityToDotGain, DefaultsAndMalformedMembers) {
       {"not json", "{}"},
       // A point listed twice is answered twice.
       {R"({"points":[50,50],)" + tint + "," + solids + "}",
-       R"({"50":{"average":20.61,"values":[{"patch": 3, "value": 20.61}]},"50":{"average":20.61,"values":[{"patch": 3, "value": 20.61}]}})"},
+       "{" + EntryOfOneTint("20.61") + "," + EntryOfOneTint("20.61") + "}"},
   };
   for (const auto& c : cases) EXPECT_EQ(DensityForm(c.request), c.expected) << c.request;
 }
