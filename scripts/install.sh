@@ -15,7 +15,7 @@ apt_packages=(
   nlohmann-json3-dev libasio-dev
   libcurl4-openssl-dev libssl-dev openssl
   libqpdf-dev qpdf
-  libjansson-dev liblcms2-dev
+  libjansson-dev liblcms2-dev libpng-dev
   chromium poppler-utils fonts-dejavu-core
   python3 python3-aiosmtpd
   curl ca-certificates procps iproute2
