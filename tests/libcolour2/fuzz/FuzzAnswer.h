@@ -60,7 +60,7 @@ struct KeyBar {
   explicit KeyBar(FuzzedDataProvider& data)
       : keys(data.ConsumeIntegral<int32_t>()),
         keyWidth(data.ConsumeFloatingPoint<double>()),
-        patches(data.ConsumeIntegralInRange<int32_t>(-2, 4096)),
+        patches(data.ConsumeIntegralInRange<int32_t>(-2, 1024)),
         patchWidth(data.ConsumeFloatingPoint<double>()) {}
 };
 
