@@ -1,6 +1,7 @@
 // TCouchDBIndy: the operations that send their own requests (changes feeds, copying,
 // attachments, raw fetches). They leave the pending query parameters alone and pass the HTTP
-// layer's errors on.
+// layer's errors on. The HTTP layer percent-encodes what cannot stand in an address (blanks,
+// non-ASCII bytes) in every address it sends.
 
 #include "couchdb/CouchDBIndy.h"
 
@@ -70,7 +71,7 @@ bool TCouchDBIndy::CopyDocument(const std::string& dbName, const std::string& so
 
 std::string TCouchDBIndy::GetXml(const std::string& url) {
     httpServer_->SetContentType("text/xml");
-    detail::THttpReply reply = httpServer_->DoRequest("GET", EncodeWholeUrl(rootURL_ + url));
+    detail::THttpReply reply = httpServer_->DoRequest("GET", rootURL_ + url);
     detail::RaiseForStatus(reply);
     return reply.body;
 }
@@ -78,7 +79,7 @@ std::string TCouchDBIndy::GetXml(const std::string& url) {
 bool TCouchDBIndy::GetPng(const std::string& url, const std::string& filePath) {
     try {
         httpServer_->SetContentType(kPngContentType);
-        detail::THttpReply reply = httpServer_->DoRequest("GET", EncodeWholeUrl(rootURL_ + url));
+        detail::THttpReply reply = httpServer_->DoRequest("GET", rootURL_ + url);
         detail::RaiseForStatus(reply);
         if (reply.body.compare(0, kPngSignature.size(), kPngSignature) != 0) return false;
         detail::ReplaceFileAtomically(filePath, reply.body);
@@ -92,7 +93,7 @@ std::string TCouchDBIndy::PostShowXML(const std::string& dbName, const std::stri
                                       const std::string& showName, const std::string& docId,
                                       const CouchJson& payload) {
     std::string url = rootURL_ + dbName + "/_design/" + designName + "/_show/" + showName + "/" + docId;
-    detail::THttpReply reply = httpServer_->DoRequest("POST", EncodeWholeUrl(url), payload.dump());
+    detail::THttpReply reply = httpServer_->DoRequest("POST", url, payload.dump());
     detail::RaiseForStatus(reply);
     return reply.body;
 }
@@ -106,7 +107,7 @@ std::string TCouchDBIndy::SaveAttachment(const std::string& dbName, const std::s
     std::string url = options_.encodeAttachmentSegments
                           ? rootURL_ + dbName + "/" + EncodePathSegment(docId) + "/" +
                                 EncodePathSegment(attachmentName) + "?rev=" + docRev
-                          : EncodeWholeUrl(rootURL_ + dbName + "/" + docId + "/" + attachmentName + "?rev=" + docRev);
+                          : rootURL_ + dbName + "/" + docId + "/" + attachmentName + "?rev=" + docRev;
     httpServer_->SetContentType(kPngContentType);
     detail::THttpReply reply = httpServer_->DoRequest("PUT", url, content);
     detail::RaiseForStatus(reply);

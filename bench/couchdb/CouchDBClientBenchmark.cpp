@@ -9,7 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -152,14 +156,60 @@ void Bare_SaveBulk1000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(curl.Request("POST", url, CouchJson({{"docs", docs}}).dump()));
 }
 
-// Pairs run one after the other with the same repetitions so that the server's state is alike.
-BENCHMARK(Bare_GetDocument)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(Client_GetDocument)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(Bare_PostView250Keys)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(Client_PostView250Keys)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(Bare_SaveBulk1000)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
-BENCHMARK(Client_SaveBulk1000)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+/// Prints, after the usual table, each Client_* time divided by its Bare_* time: medians over
+/// the rounds of real time and of this process's CPU time (the client's own work, which a busy
+/// machine disturbs less than the server's answer times).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (!run.error_occurred) {
+                real_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+                cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+            }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (auto& [name, clientTimes] : real_) {
+            if (name.rfind("Client_", 0) != 0) continue;
+            std::string bare = "Bare_" + name.substr(7);
+            if (!real_.contains(bare)) continue;
+            std::printf("ratio %-16s real %.3f  cpu %.3f  (client / bare, medians of %zu rounds)\n",
+                        name.substr(7).c_str(), Median(clientTimes) / Median(real_[bare]),
+                        Median(cpu_[name]) / Median(cpu_[bare]), clientTimes.size());
+        }
+    }
+
+private:
+    static double Median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> real_;
+    std::map<std::string, std::vector<double>> cpu_;
+};
+
+/// Bare and client runs alternate, round after round, so that both meet the same server state
+/// and the same machine load.
+void RegisterRounds(int rounds) {
+    for (int round = 1; round <= rounds; ++round) {
+        benchmark::RegisterBenchmark("Bare_GetDocument", Bare_GetDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+        benchmark::RegisterBenchmark("Client_GetDocument", Client_GetDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+        benchmark::RegisterBenchmark("Bare_PostView250Keys", Bare_PostView250Keys)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+        benchmark::RegisterBenchmark("Client_PostView250Keys", Client_PostView250Keys)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+        benchmark::RegisterBenchmark("Bare_SaveBulk1000", Bare_SaveBulk1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+        benchmark::RegisterBenchmark("Client_SaveBulk1000", Client_SaveBulk1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RegisterRounds(5);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
