@@ -12,19 +12,12 @@
 #include <sys/wait.h>
 
 #include "app/webview/detail/ChildProcess.h"
+#include "app/webview/detail/Desktop.h"
 
 namespace mv::webview {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
 
 std::string FindOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -51,7 +44,7 @@ std::string WithDefaultExtension(std::string path, const std::string& extension)
 }
 
 DialogTool DialogTool::Find() {
-    if (!HasDisplay()) return {};
+    if (!detail::HasDisplay()) return {};
     if (auto zenity = FindOnPath("zenity"); !zenity.empty()) return {Kind::Zenity, zenity};
     if (auto kdialog = FindOnPath("kdialog"); !kdialog.empty()) return {Kind::KDialog, kdialog};
     return {};

@@ -4,21 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/webview/detail/Desktop.h"
 #include "foundation/Settings.h"
 
 namespace mv::webview {
-namespace {
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool SettingIsOn(const std::string& value) {
     std::string lower = value;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -29,7 +18,7 @@ WebViewLoaderOptions WebViewLoaderOptions::FromEnvironment(std::filesystem::path
     WebViewLoaderOptions options;
     options.userDataFolder = std::move(userDataFolder);
     options.remoteDebugging = SettingIsOn(mv::Settings::Get("remote_debugging", "false"));
-    options.headless = !HasDisplay();
+    options.headless = !detail::HasDisplay();
     return options;
 }
 

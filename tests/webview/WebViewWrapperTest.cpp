@@ -184,6 +184,26 @@ TEST_F(WebViewWrapperTest, ServesAFolderUnderAHostNameAndRefusesPathsOutsideIt) 
     EXPECT_NE(log.find("Log.entryAdded event received with this parameter : "), std::string::npos) << log;
 }
 
+TEST_F(WebViewWrapperTest, ZoomAppliesToThePageAndToEveryLaterDocument) {
+    auto view = OpenTestPage();
+    EXPECT_EQ(Ask(*view, "zoom"), "1");
+    view->SetZoom(1.5);
+    EXPECT_EQ(Ask(*view, "zoom"), "1.5");
+    view->NavigateToPage();
+    ASSERT_TRUE(RunUntil(*io_, [&] { return callback.initialLoads == 2; }));
+    EXPECT_EQ(Ask(*view, "zoom"), "1.5");
+}
+
+TEST_F(WebViewWrapperTest, FullScreenPlacementSizesTheWindowOnTheChosenMonitor) {
+    auto view = OpenTestPage();
+    view->SetFullScreen(5, 700, 500);  // no monitor 5: monitor 0, with the fixed size
+    std::string size;
+    ASSERT_TRUE(RunUntil(*io_, [&] {
+        size = Ask(*view, "window-size");
+        return size == R"({"width":700,"height":500})";
+    })) << size;
+}
+
 std::pair<double, double> PdfPageSize(const std::filesystem::path& pdf) {
     std::string command = "pdfinfo '" + pdf.string() + "' 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
