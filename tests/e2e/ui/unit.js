@@ -1,0 +1,366 @@
+// Tests of the page modules in a browser, against the fake host. The runner (run_unit.cmake)
+// reads the line "UNIT-RESULT: ..." from the page.
+import { routeOf } from '../../../ui/report/js/main.js';
+import { state } from '../../../ui/report/js/store.js';
+import { receive } from '../../../ui/report/js/bridge.js';
+import { applyJobRows, applyDeletedJobs, sortRows, filterRows, dailyTotals } from '../../../ui/report/js/jobs-model.js';
+import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
+import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
+import { cleanHosts } from '../../../ui/report/js/screens/settings.js';
+import { labToCss } from '../../../ui/report/js/colour.js';
+
+const host = window.mvFakeHost;
+const sample = window.mvSample;
+const results = [];
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+function equal(actual, expected, message) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${message}: got ${a}, expected ${e}`);
+}
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const $ = (selector) => document.querySelector(selector);
+const $$ = (selector) => [...document.querySelectorAll(selector)];
+const lastCall = (name) => {
+  const calls = host.calls(name);
+  return calls.length ? calls[calls.length - 1]._args : undefined;
+};
+const rows = (from, to, thread = 0) => {
+  const list = [];
+  for (let i = from; i >= to; i -= 1) list.push(sample.jobRow(i, thread));
+  return list;
+};
+async function show(screen) {
+  $(`[data-screen="${screen}"]`).click();
+  await settle();
+}
+
+test('the page asks for its first state once, with no argument', async () => {
+  equal(host.calls('InitialLoad').map((m) => m._args), [[]], 'InitialLoad');
+});
+
+test('routes: main page and printing page with its sheet number', () => {
+  const cases = [
+    ['#/mvreport/home', { name: 'main' }],
+    ['', { name: 'main' }],
+    ['#/mvreport-printout/0', { name: 'printout', sheet: 0 }],
+    ['#/mvreport-printout/12', { name: 'printout', sheet: 12 }],
+    ['#/mvreport-printout', { name: 'printout', sheet: 0 }],
+  ];
+  for (const [hash, expected] of cases) equal(routeOf(hash), expected, hash);
+});
+
+test('bridge messages: commits, events, simple-mode events and console lines', async () => {
+  receive(JSON.stringify({ _commit: 'SetAppVersion', _value: '2.1.0.7' }));
+  receive({ _commit: 'InitializeSorting', _value: '{"field":"s","direction":1}' });
+  receive({ _log: '2026-03-05T14:07:09.042Z: Starting to send email...' });
+  receive('"FinishedIPSearch"');
+  receive('not json at all');
+  receive(42);
+  await settle();
+  equal(state.version, '2.1.0.7', 'version');
+  equal(state.sorting, { field: 's', direction: 1 }, 'sorting from a string holding JSON');
+  check(state.logs.at(-1).endsWith('Starting to send email...'), 'console line kept');
+  equal(state.print.mailing, 'sending', 'mail state from the console line');
+});
+
+test('job list model: pages, new and changed rows, deletions of any host', () => {
+  const jobs = new Map();
+  applyJobRows(jobs, rows(300, 51));                      // first page
+  applyJobRows(jobs, rows(50, 1));                        // second page
+  applyJobRows(jobs, rows(3, 1, 1));                      // same ids on host 1
+  equal(jobs.size, 303, 'rows of both hosts');
+  applyJobRows(jobs, [{ ...sample.jobRow(7, 0), c: 'Changed', already: 1 }, sample.jobRow(301, 0), { c: 'no id' }, null]);
+  equal(jobs.size, 304, 'a changed row replaces, a new one adds, rows without id are skipped');
+  equal(jobs.get('0:job-000007').c, 'Changed', 'changed row');
+  applyDeletedJobs(jobs, ['job-000002', 'job-999999']);
+  equal(jobs.size, 302, 'a deleted id goes from every host; unknown ids change nothing');
+  applyDeletedJobs(jobs, 'not an array');
+  applyJobRows(jobs, { not: 'an array' });
+  equal(jobs.size, 302, 'odd reports change nothing');
+});
+
+test('job list model: sorting with missing values and filtering', () => {
+  const list = [
+    { _id: 'a', s: 50, t: '2026-01-01', c: 'Zeta' },
+    { _id: 'b', t: '2026-01-03', c: 'alpha' },
+    { _id: 'c', s: 90, t: '2026-01-02' },
+  ];
+  const cases = [
+    ['s', -1, ['c', 'a', 'b']],
+    ['s', 1, ['b', 'a', 'c']],
+    ['t', -1, ['b', 'c', 'a']],
+    ['c', 1, ['c', 'b', 'a']],
+    ['unknown', -1, ['b', 'c', 'a']],
+  ];
+  for (const [field, direction, expected] of cases) {
+    equal(sortRows(list, field, direction).map((row) => row._id), expected, `${field} ${direction}`);
+  }
+  equal(filterRows(list, 'ALPHA').map((row) => row._id), ['b'], 'filter ignores case');
+});
+
+test('daily results: colour counts summed over days and hosts, odd rows skipped', () => {
+  const totals = dailyTotals({
+    a: { data: [{ key: '2026-01-01', value: { total_green: 2, total_red: 1 } }, { key: '2026-01-02', value: { total_green: 1 } }] },
+    b: { data: [{ key: '2026-01-01', value: { total_green: 4, other: 3, total_yellow: 'x' } }, null, { key: 'x' }] },
+    c: { data: 'none' },
+  });
+  equal(totals, { green: 7, red: 1 }, 'totals');
+});
+
+test('the job table fills from pages, shows host states and follows changes and deletions', async () => {
+  host.commit('setLanguage', { nav_jobs: 'Aufträge', host_up: 'online', host_down: 'nicht erreichbar' });
+  host.commit('LoadConfig', { ...sample.config, piechart_past_days: 3 });
+  host.commit('InitializeSorting', JSON.stringify({ field: 't', direction: -1 }));
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.2', index: 0 }));
+  host.commit('SetHostDown', '127.0.0.3');
+  host.commit('SetJobsCount', { ip: '127.0.0.2', count: 250, total: 255, lastjob: '' });
+  host.commit('LoadJobs', rows(255, 6));
+  host.commit('LoadJobs', rows(5, 1));
+  await settle();
+  equal($('[data-screen="jobs"]').textContent, 'Aufträge', 'texts from the language commit');
+  equal($$('.host-card').map((card) => card.className), ['host-card host-up', 'host-card host-down'], 'host states');
+  equal($$('table.jobs tbody tr').length, 100, 'one page of the table');
+  equal($('table.jobs tbody tr td.job-id').firstChild.textContent, 'job-000255', 'newest first');
+  check(lastCall('FetchDailyReport')?.[0]?.match(/^\d{4}-\d{2}-\d{2}$/), 'daily results asked for with a start date');
+
+  host.commit('LoadJobs', [{ ...sample.jobRow(255, 0), c: 'Changed customer', already: 1 }, sample.jobRow(256, 0)]);
+  host.commit('DeleteJobs', ['job-000254']);
+  await settle();
+  const ids = $$('table.jobs tbody td.job-id').map((cell) => cell.firstChild.textContent);
+  equal(ids.slice(0, 3), ['job-000256', 'job-000255', 'job-000253'], 'new row on top, deleted row gone');
+  check($('table.jobs tbody tr:nth-child(2)').textContent.includes('Changed customer'), 'changed row shown');
+  equal(state.jobs.size, 255, 'one new row, one deleted');
+});
+
+test('sorting by a column is persisted and applied', async () => {
+  const header = $$('table.jobs th').find((th) => th.textContent.startsWith('col_score'));
+  header.click();
+  await settle();
+  equal(JSON.parse(lastCall('PersistJobSorting')[0]), { field: 's', direction: -1 }, 'first click');
+  $$('table.jobs th').find((th) => th.textContent.startsWith('col_score')).click();
+  await settle();
+  equal(JSON.parse(lastCall('PersistJobSorting')[0]), { field: 's', direction: 1 }, 'second click turns it');
+  const scores = $$('table.jobs tbody .score').map((cell) => Number(cell.textContent));
+  check(scores.every((score, i) => i === 0 || scores[i - 1] <= score), 'ascending scores');
+  $$('table.jobs th').find((th) => th.textContent.startsWith('col_date')).click();
+  await settle();
+});
+
+test('deleting selected jobs asks first and sends their ids', async () => {
+  const boxes = $$('table.jobs tbody input[type="checkbox"]').slice(0, 2);
+  const expected = boxes.map((box) => box.closest('tr').dataset.key.split(':')[1]);
+  for (const box of boxes) { box.checked = true; box.dispatchEvent(new Event('change')); }
+  await settle();
+  $('.delete-slot button.danger').click();
+  await settle();
+  equal(host.calls('DeleteJobs').length, 0, 'nothing sent before confirming');
+  $('.delete-slot .confirm button.danger').click();
+  await settle();
+  equal(JSON.parse(lastCall('DeleteJobs')[0]), expected, 'ids of the selected rows');
+});
+
+test('opening a job loads it with its sheets and shows its record', async () => {
+  $('table.jobs tbody tr:nth-child(3) td.job-id').click();
+  await settle();
+  const request = JSON.parse(lastCall('LoadJob')[0]);
+  equal(Object.keys(request), ['initial', 'thread', 'name', 'sheetAndSide'], 'LoadJob members');
+  equal([request.initial, request.thread, request.sheetAndSide], [false, 0, ''], 'LoadJob values');
+  equal(JSON.parse(lastCall('LoadJobSheets')[0]), { job: request.name, thread: 0 }, 'LoadJobSheets');
+  check(!$('.screen-job').hidden, 'job view shown');
+  check($('.screen-job .spinner'), 'waiting for the job');
+
+  host.commit('LoadCurrentJob', sample.record(request.name, 9, false));
+  host.commit('SetJobSheets', [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]);
+  await settle();
+  equal($$('.measurements tbody tr').length, 9, 'measurement rows');
+  equal($('.measurement-no').textContent, 'measurement 9', 'newest measurement shown');
+  equal($$('.sheets .chip').length, 3, 'whole job and two sheets');
+  equal($$('.sections .card').length, 8, 'every value list has its section');
+});
+
+test('stepping and choosing measurements and sheets', async () => {
+  $('.measurement .card-title button').click();
+  await settle();
+  equal(JSON.parse(lastCall('LoadMeasurementAround')[0]), { current: 9, isPlus: -1 }, 'previous');
+  $('.measurements tbody tr[data-measurement="4"] td:nth-child(3)').click();
+  await settle();
+  equal(JSON.parse(lastCall('LoadMeasurementAround')[0]), { current: 4, isPlus: 0 }, 'a row shows its measurement');
+  host.commit('LoadJobData_sheet', sample.scoring(state.currentJob.index._id, 4));
+  await settle();
+  equal($('.measurement-no').textContent, 'measurement 4', 'stepped-to measurement');
+  equal($('.measurements tr.open').dataset.measurement, '4', 'its row marked');
+  $$('.sheets .chip')[2].click();
+  await settle();
+  equal(JSON.parse(lastCall('LoadJob')[0]).sheetAndSide, '2Back', 'a sheet loads with its sheet and side');
+  host.commit('LoadCurrentJob', { ...sample.record(state.openJob.name, 9, true) });
+  await settle();
+});
+
+test('a live reload of the open job keeps the view and shows the new measurement', async () => {
+  const name = state.currentJob.index._id;
+  host.commit('LoadCurrentJob', sample.record(name, 10, true));
+  await settle();
+  equal($$('.measurements tbody tr').length, 10, 'new measurement listed');
+  check(!$('.screen-job').hidden, 'still on the job');
+});
+
+test('CTP export sends the selected measurements of the job database', async () => {
+  for (const n of ['3', '1']) {
+    const box = $(`.measurements tr[data-measurement="${n}"] input`);
+    box.checked = true;
+    box.dispatchEvent(new Event('change'));
+    await settle();
+  }
+  $$('.job-header button').find((b) => b.textContent.startsWith('export_ctp')).click();
+  await settle();
+  equal(JSON.parse(lastCall('ExportTVI')[0]), { [state.currentJob.index.db_name]: [1, 3] }, 'selection');
+  equal(exportSelection({ index: {} }, new Set([1])), null, 'no database, no export');
+  host.event('info_with_title', JSON.stringify({ title: '', message: 'Data for MorvenaTVI exported' }));
+  await settle();
+  check($('.notice.info').textContent.includes('Data for MorvenaTVI exported'), 'result shown');
+});
+
+test('odd job records never break the view', async () => {
+  const odd = [
+    {},
+    { index: null, measurementsList: null, sheet: null, density: 'x', dotgain: [{ key: 'Cyan', value: 3 }] },
+    { index: { _id: 'j' }, measurementsList: [{ key: 'a' }, null, { value: {} }], measurementsScores: [], tags: 5,
+      inktargets: [], colorimetric: [{ key: ['a', 'b'], value: { target: null } }], sheet: { scores: 'x', solids: [null, 1] } },
+  ];
+  for (const record of odd) {
+    host.commit('LoadCurrentJob', record);
+    await settle();
+    check($('.screen-job .job-header'), `rendered ${JSON.stringify(record).slice(0, 40)}`);
+  }
+  equal(shownMeasurement({ measurementsList: [{ key: 2 }, { key: 5 }] }), 5, 'newest when no scoring document');
+  equal(shownMeasurement({ sheet: { number: 3 } }), 3, 'the scoring document wins');
+  equal(labToCss([50, 0, 0]), 'rgb(119, 119, 119)', 'mid grey');
+  equal(labToCss({ L: 'x' }), null, 'no colour for no value');
+});
+
+test('report request: job or sheet report, mail settings only with recipients', () => {
+  const record = { index: { _id: 'job-1' } };
+  const templates = [{ name: 'A' }, { name: 'B', paper: 'A3' }];
+  const base = { template: 1, number: '4', email: '', smtp_host: 'mail.local', smtp_port: '25', smtp_use_authentication: true, smtp_user: 'u', smtp_password: 'p', smtp_from: 'r@x' };
+  const cases = [
+    [{ ...base, reportType: 'Job report' }, { reportType: 'Job report', number: 0, job: 'job-1', sheetAndSide: '1Front', templateObject: templates[1], email: '' }],
+    [{ ...base, reportType: 'Sheet report', email: ' a@b, c@d ' }, { reportType: 'Sheet report', number: 4, job: 'job-1', sheetAndSide: '1Front', templateObject: templates[1], email: 'a@b, c@d',
+      smtp_host: 'mail.local', smtp_port: 25, smtp_use_authentication: true, smtp_user: 'u', smtp_password: 'p', smtp_from: 'r@x' }],
+  ];
+  for (const [draft, expected] of cases) equal(buildPrintRequest(draft, record, templates, '1Front'), expected, draft.reportType);
+});
+
+test('the report dialog sends PrintPDF and shows progress and the file', async () => {
+  host.commit('LoadCurrentJob', sample.record('job-000250', 9, false));
+  await settle();
+  $('.job-header button.primary').click();
+  await settle();
+  $$('.dialog-box .actions button.primary')[0].click();
+  await settle();
+  const request = JSON.parse(lastCall('PrintPDF')[0]);
+  equal([request.reportType, request.job, request.templateObject.name], ['Job report', 'job-000250', 'Daily'], 'request');
+  check(!('smtp_password' in request), 'no mail settings without recipients');
+  host.event('printprogress:40', '');
+  await settle();
+  equal($('.dialog-box .progress .bar').style.width, '40%', 'progress');
+  host.event('PDF_Complete', '/home/u/job-000250.pdf');
+  await settle();
+  equal($('.dialog-box code.path').textContent, '/home/u/job-000250.pdf', 'file shown');
+  $$('.dialog-box .print-progress button')[1].click();
+  equal(lastCall('SelectFileInFolder'), ['/home/u/job-000250.pdf'], 'show in folder');
+  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  await settle();
+});
+
+test('errors of the host appear as notices', async () => {
+  const before = state.notices.length;
+  host.event('error', 'Report is not available for selected job');
+  host.event('error_with_title', JSON.stringify({ title: 'Error exporting data to MorvenaTVI', message: 'No inks found or no TVI data available.' }));
+  await settle();
+  const texts = $$('.notice.error').map((notice) => notice.textContent);
+  check(texts.some((text) => text.includes('Report is not available for selected job')), 'loader error');
+  check(texts.some((text) => text.includes('Error exporting data to MorvenaTVI') && text.includes('No inks found')), 'titled error');
+  check(state.notices.length <= 5 && state.notices.length >= Math.min(5, before + 2), 'notices kept');
+  for (const button of $$('.notice button')) button.click();
+  await settle();
+  equal($$('.notice').length, 0, 'dismissed');
+});
+
+test('subnet scan: progress, cancel and adding a found workstation to the hosts', async () => {
+  await show('settings');
+  $('.scan button').click();
+  equal(host.calls('SearchForIPs').length, 1, 'scan started');
+  host.commit('SetSearchingIP', '127.0.0.10');
+  host.commit('SetIPResults', JSON.stringify({ total: 254, current: 2, available: [{ ip: '127.0.0.44', press: 'Press 4' }, { ip: '127.0.0.45' }] }));
+  await settle();
+  $('.scan button.danger').click();
+  equal(host.calls('CancelSearchForIPs').length, 1, 'cancel');
+  host.event('FinishedIPSearch', '');
+  await settle();
+  equal($$('.scan .found tr').length, 2, 'found workstations listed');
+  $('.scan .found tr button').click();
+  await settle();
+  $$('.settings-grid .card')[0].querySelector('button.primary').click();
+  await settle();
+  const saved = JSON.parse(lastCall('SaveConfig')[0]);
+  equal(saved.remote_hosts, [{ name: 'Speedmaster XL', ip: '127.0.0.2' }, { name: 'Rapida 106', ip: '127.0.0.3' }, { name: 'Press 4', ip: '127.0.0.44' }], 'saved hosts');
+  equal(saved.piechart_past_days, 3, 'the rest of the document kept');
+  equal(JSON.parse(lastCall('ReloadRemoteHosts')[0]).remote_hosts.length, 3, 'applied');
+  equal(state.jobs.size, 0, 'the job list starts again');
+  equal(cleanHosts([{ name: ' a ', ip: ' 1.2.3.4 ' }, { ip: '' }, { ip: '1.2.3.4' }]), [{ name: 'a', ip: '1.2.3.4' }], 'clean host list');
+});
+
+test('settings operations: language, monitor, templates and the logo folder', async () => {
+  const language = $('.settings-grid select');
+  language.value = 'de';
+  language.dispatchEvent(new Event('change'));
+  equal(lastCall('SetLanguage'), ['de'], 'SetLanguage');
+  const monitor = $$('.settings-grid .form .inline')[0];
+  monitor.querySelector('input').value = '2';
+  monitor.querySelector('button').click();
+  equal(lastCall('SetActiveMonitor'), ['2'], 'SetActiveMonitor');
+  const templates = $('.templates');
+  templates.querySelector('input.medium').value = 'Weekly';
+  $$('.templates .actions button')[0].click();
+  equal(JSON.parse(lastCall('AddNewPDF')[0]), { originalName: '', name: 'Weekly' }, 'new template');
+  $$('.templates .actions button')[2].click();
+  equal(JSON.parse(lastCall('AddNewPDF')[0]), { originalName: 'Daily', name: '' }, 'delete template');
+  $('.template-editor .inline button').click();
+  equal(lastCall('FolderBrowserDialogKaldo'), ['pdf-company-logo'], 'folder picker');
+  host.event('pathchanged-pdf-company-logo', '/srv/logos');
+  await settle();
+  equal($('#pdf-company-logo').value, '/srv/logos/', 'picked folder');
+  $('.template-editor .actions button.primary').click();
+  const saved = JSON.parse(lastCall('SaveConfig')[0]);
+  equal(saved.pdf_config[0].company_logo, '/srv/logos/', 'template saved with the logo path');
+});
+
+test('closing and minimising the program', async () => {
+  $('.topbar .icon.close').click();
+  $('.topbar .icon').click();
+  equal([host.calls('CloseApplication').length, host.calls('MinimizeApplication').length], [1, 1], 'calls');
+});
+
+async function run() {
+  await settle();
+  for (const { name, body } of tests) {
+    try {
+      await body();
+      results.push(`ok   ${name}`);
+    } catch (error) {
+      results.push(`FAIL ${name}: ${error.message}`);
+    }
+  }
+  const failed = results.filter((line) => line.startsWith('FAIL')).length;
+  document.getElementById('results').textContent =
+    `${results.join('\n')}\nUNIT-RESULT: ${failed === 0 ? 'PASS' : 'FAIL'} ${tests.length - failed}/${tests.length}\n`;
+}
+
+window.addEventListener('error', (event) => results.push(`FAIL page error: ${event.message}`));
+run();

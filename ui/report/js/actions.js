@@ -1,0 +1,87 @@
+// The page's operations on the host, with what the page remembers about each.
+import { call } from './bridge.js';
+import { state, update, configuredHosts } from './store.js';
+import { daysAgo } from './format.js';
+
+export const initialLoad = () => call('InitialLoad');
+export const closeApplication = () => call('CloseApplication');
+export const minimizeApplication = () => call('MinimizeApplication');
+
+/** Opens a job of host `thread`; `initial` keeps the page where it is (a reopened job). */
+export function loadJob(thread, name, sheetAndSide = '', initial = false) {
+  update((s) => {
+    s.openJob = { thread, name, sheetAndSide };
+    s.loadingJob = true;
+    s.loadJobStartedAt = performance.now();
+    if (!initial) s.screen = 'job';
+    if (s.currentJob?.index?._id !== name) s.sheets = [];
+  });
+  call('LoadJob', { initial, thread, name, sheetAndSide });
+  call('LoadJobSheets', { job: name, thread });
+}
+
+/** Shows measurement `current` (step 0) or the one before (-1) or after (1) it. */
+export function loadMeasurementAround(current, isPlus) {
+  call('LoadMeasurementAround', { current, isPlus });
+}
+
+export function persistJobSorting(field, direction) {
+  update((s) => { s.sorting = { field, direction }; });
+  call('PersistJobSorting', { field, direction });
+}
+
+export function deleteJobs(ids) {
+  if (ids.length > 0) call('DeleteJobs', ids);
+}
+
+/** Daily results from `piechart_past_days` days ago. */
+export function fetchDailyReport() {
+  const days = Number(state.config?.piechart_past_days) || 7;
+  call('FetchDailyReport', daysAgo(days));
+}
+
+/** Saves the whole configuration document with `changes` applied. */
+export function saveConfig(changes) {
+  const doc = { ...state.config, ...changes };
+  call('SaveConfig', doc);
+}
+
+/** Applies a host list now without saving it; the job list starts again. */
+export function reloadRemoteHosts(hosts) {
+  update((s) => {
+    s.jobs.clear();
+    s.hostStatus = {};
+    s.jobsVersion += 1;
+  });
+  call('ReloadRemoteHosts', { ...state.config, remote_hosts: hosts });
+}
+
+/** Saves a host list and applies it. */
+export function saveHosts(hosts) {
+  saveConfig({ remote_hosts: hosts });
+  reloadRemoteHosts(hosts);
+}
+
+export const setLanguage = (code) => call('SetLanguage', code);
+export const setActiveMonitor = (index) => call('SetActiveMonitor', String(index));
+export const addNewPDF = (originalName, name) => call('AddNewPDF', { originalName, name });
+export const pickFolder = (elementId) => call('FolderBrowserDialogKaldo', elementId);
+export const printPDF = (request) => {
+  update((s) => { s.print = { running: true, progress: 0, path: null, mailing: request.email ? 'waiting' : '' }; });
+  call('PrintPDF', request);
+};
+export const executeFile = (path) => call('ExecuteFile', path);
+export const selectFileInFolder = (path) => call('SelectFileInFolder', path);
+export const searchForIPs = () => call('SearchForIPs');
+export const cancelSearchForIPs = () => call('CancelSearchForIPs');
+export const exportTVI = (selection) => call('ExportTVI', selection);
+export const persistPDFConfigSnapshot = (snapshot) => call('PersistPDFConfigSnapshot', snapshot);
+
+/** Reopens the job last opened once its host answers (the page's first view of it). */
+export function reopenLastJob(upIp) {
+  const name = state.config?.currentjob_name;
+  const host = state.config?.currentjob_host;
+  if (!name || !host || host !== upIp || state.openJob) return;
+  const thread = configuredHosts().findIndex((candidate) => candidate.ip === host);
+  if (thread >= 0) loadJob(thread, name, '', true);
+}

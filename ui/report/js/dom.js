@@ -1,0 +1,47 @@
+// A small element builder: h('div', {class: 'x', onclick: f}, child, ...).
+
+export function h(tag, attributes, ...children) {
+  const element = tag === 'svg' || tag.startsWith('svg:')
+    ? document.createElementNS('http://www.w3.org/2000/svg', tag.replace('svg:', ''))
+    : document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes ?? {})) {
+    if (value === undefined || value === null || value === false) continue;
+    if (name.startsWith('on') && typeof value === 'function') element.addEventListener(name.slice(2), value);
+    else if (name === 'class') element.setAttribute('class', value);
+    else if (name === 'style' && typeof value === 'object') Object.assign(element.style, value);
+    else if (name === 'value' || name === 'checked' || name === 'selected' || name === 'disabled') element[name] = value;
+    else element.setAttribute(name, value === true ? '' : String(value));
+  }
+  append(element, children);
+  return element;
+}
+
+function append(element, children) {
+  for (const child of children) {
+    if (child === undefined || child === null || child === false) continue;
+    if (Array.isArray(child)) append(element, child);
+    else element.append(child instanceof Node ? child : document.createTextNode(String(child)));
+  }
+}
+
+/** An SVG element. */
+export function s(tag, attributes, ...children) {
+  return h(`svg:${tag}`, attributes, ...children);
+}
+
+/** Replaces the children of `element`. */
+export function replace(element, ...children) {
+  element.replaceChildren();
+  append(element, children);
+  return element;
+}
+
+/** A renderer that rebuilds `element` only when one of its inputs changed (by identity). */
+export function renderWhenChanged(element, build) {
+  let last = null;
+  return (inputs) => {
+    if (last && last.length === inputs.length && last.every((value, i) => Object.is(value, inputs[i]))) return;
+    last = inputs;
+    replace(element, build());
+  };
+}

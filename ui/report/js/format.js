@@ -1,0 +1,71 @@
+// Values as the page shows them; a missing or odd value never breaks a cell.
+
+export function isNumber(value) {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+/** A number with `digits` decimals; "–" when there is none. */
+export function number(value, digits = 2) {
+  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+  return isNumber(n) ? n.toFixed(digits) : '–';
+}
+
+/** A date and time "yyyy-mm-dd hh:mm" from an ISO text; the text itself when it is none. */
+export function dateTime(value) {
+  if (typeof value !== 'string' || value === '') return '–';
+  const date = new Date(value);
+  if (Number.isNaN(date.getTime())) return value;
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
+}
+
+/** A duration in milliseconds as "h:mm". */
+export function duration(ms) {
+  if (!isNumber(ms) || ms <= 0) return '–';
+  const minutes = Math.round(ms / 60000);
+  return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}`;
+}
+
+/** Any value as a short text. */
+export function text(value) {
+  if (value === undefined || value === null || value === '') return '–';
+  if (isNumber(value)) return Number.isInteger(value) ? String(value) : value.toFixed(2);
+  if (typeof value === 'boolean') return value ? '✓' : '–';
+  if (Array.isArray(value)) return value.map((item) => text(item)).join(' / ');
+  if (typeof value === 'object') return Object.entries(value).map(([k, v]) => `${k}: ${text(v)}`).join(', ');
+  return String(value);
+}
+
+/** The CSS class of a score colour ("green", "yellow", "red", anything else). */
+export function colourClass(colour) {
+  const name = String(colour ?? '').toLowerCase();
+  return ['green', 'yellow', 'red', 'orange', 'blue'].includes(name) ? `c-${name}` : 'c-none';
+}
+
+/** Today minus `days`, as yyyy-mm-dd in local time. */
+export function daysAgo(days, now = new Date()) {
+  const date = new Date(now.getFullYear(), now.getMonth(), now.getDate() - days);
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
+
+/** JSON text read leniently: the value, or `fallback` when it is not JSON. */
+export function parseJson(value, fallback) {
+  if (value && typeof value === 'object') return value;
+  if (typeof value !== 'string' || value === '') return fallback;
+  try {
+    return JSON.parse(value);
+  } catch {
+    return fallback;
+  }
+}
+
+/** A plain object, whatever came. */
+export function objectOf(value) {
+  return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+}
+
+/** An array, whatever came. */
+export function arrayOf(value) {
+  return Array.isArray(value) ? value : [];
+}

@@ -1,0 +1,152 @@
+// What each commit, event and console line of the host does to the store.
+import { state, update, addNotice, configuredHosts } from './store.js';
+import { applyJobRows, applyDeletedJobs } from './jobs-model.js';
+import { parseJson, objectOf, arrayOf } from './format.js';
+import { t } from './i18n.js';
+
+function hostStatus(s, ip) {
+  const key = String(ip ?? '');
+  const status = { state: 'waiting', count: 0, total: 0, lastjob: '', ...s.hostStatus[key] };
+  s.hostStatus = { ...s.hostStatus, [key]: status };
+  return status;
+}
+
+const commits = {
+  SetAppVersion: (s, value) => { s.version = String(value ?? ''); },
+  setLanguage: (s, value) => {
+    s.language = objectOf(parseJson(value, {}));
+    document.documentElement.lang = String(s.config?.language || 'en');
+  },
+  LoadConfig: (s, value) => { s.config = objectOf(parseJson(value, {})); },
+  InitializeSorting: (s, value) => {
+    const sorting = objectOf(parseJson(value, {}));
+    s.sorting = {
+      field: typeof sorting.field === 'string' && sorting.field ? sorting.field : 't',
+      direction: Number(sorting.direction) === 1 ? 1 : -1,
+    };
+  },
+  SetRemote: (s, value) => { s.remote = String(value).toLowerCase() === 'true'; },
+  PDFPutSnapshot: (s, value) => { s.pdfSnapshot = parseJson(value, null); },
+  SetHostUp: (s, value) => {
+    const report = objectOf(parseJson(value, {}));
+    hostStatus(s, report.ip).state = 'up';
+  },
+  SetHostDown: (s, value) => { hostStatus(s, value).state = 'down'; },
+  SetJobsCount: (s, value) => {
+    const report = objectOf(value);
+    const status = hostStatus(s, report.ip);
+    if (Number.isFinite(Number(report.count))) status.count = Number(report.count);
+    if ('total' in report && Number.isFinite(Number(report.total))) status.total = Number(report.total);
+    if ('lastjob' in report) status.lastjob = String(report.lastjob ?? '');
+  },
+  LoadJobs: (s, value) => {
+    applyJobRows(s.jobs, arrayOf(value));
+    s.jobsVersion += 1;
+  },
+  DeleteJobs: (s, value) => {
+    applyDeletedJobs(s.jobs, arrayOf(value));
+    s.jobsVersion += 1;
+  },
+  SetDailyReportData: (s, value) => {
+    const report = objectOf(value);
+    s.daily = { ...s.daily, [String(report.ip ?? '')]: report };
+  },
+  SetJobSheets: (s, value) => { s.sheets = arrayOf(value); },
+  LoadCurrentJob: (s, value) => {
+    const record = objectOf(value);
+    const sameJob = s.currentJob?.index?._id === record.index?._id;
+    if (!sameJob) s.selectedMeasurements = new Set();
+    s.currentJob = record;
+    s.jobUpdatedAt = Date.now();
+    if (s.loadingJob && s.loadJobStartedAt) {
+      console.info(`mv-ui: job ${record.index?._id ?? ''} shown ${Math.round(performance.now() - s.loadJobStartedAt)} ms after LoadJob`);
+    }
+    s.loadingJob = false;
+  },
+  LoadJobData_sheet: (s, value) => {
+    if (s.currentJob) s.currentJob = { ...s.currentJob, sheet: objectOf(value) };
+  },
+  SetSearchingIP: (s, value) => {
+    s.scan = { running: true, ip: String(value ?? ''), total: 0, current: 0, available: [] };
+  },
+  SetIPResults: (s, value) => {
+    const progress = objectOf(parseJson(value, {}));
+    s.scan = {
+      ...s.scan,
+      total: Number(progress.total) || 0,
+      current: Number(progress.current) || 0,
+      available: arrayOf(progress.available),
+    };
+  },
+};
+
+function titled(value) {
+  const parsed = parseJson(value, null);
+  if (parsed && typeof parsed === 'object') return { title: String(parsed.title ?? ''), message: String(parsed.message ?? '') };
+  return { title: '', message: String(value ?? '') };
+}
+
+function onPrintProgress(s, name) {
+  const percent = Number(name.slice('printprogress:'.length));
+  s.print = { ...s.print, running: true, progress: Number.isFinite(percent) ? Math.min(100, Math.max(0, percent)) : s.print.progress };
+}
+
+const events = {
+  error: (s, value) => {
+    s.loadingJob = false;
+    addNotice('error', t('error'), String(value ?? ''));
+  },
+  error_with_title: (s, value) => {
+    const { title, message } = titled(value);
+    addNotice('error', title || t('error'), message);
+  },
+  info_with_title: (s, value) => {
+    const { title, message } = titled(value);
+    addNotice('info', title || t('information'), message);
+  },
+  LoadPDF: (s, value) => {
+    const index = Number(objectOf(parseJson(value, {})).index);
+    s.pdfIndex = Number.isInteger(index) ? index : -1;
+  },
+  PDF_Complete: (s, value) => {
+    s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
+  },
+  FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
+};
+
+/** A commit of the host. */
+export function handleCommit(name, value) {
+  const handler = commits[name];
+  if (!handler) return;
+  update((s) => handler(s, value));
+}
+
+/** An event of the host. */
+export function handleEvent(name, value) {
+  if (name.startsWith('printprogress:')) return update((s) => onPrintProgress(s, name));
+  if (name.startsWith('pathchanged-')) {
+    const elementId = name.slice('pathchanged-'.length);
+    return update((s) => { s.pickedPaths = { ...s.pickedPaths, [elementId]: String(value ?? '') }; });
+  }
+  const handler = events[name];
+  if (handler) update((s) => handler(s, value));
+}
+
+/** A console line of the host ("time: text"). */
+export function handleLog(line) {
+  console.debug(line);
+  update((s) => {
+    s.logs = [...s.logs.slice(-199), line];
+    if (line.endsWith('Starting to send email...')) s.print = { ...s.print, mailing: 'sending' };
+    if (line.endsWith('Finished sending email.')) s.print = { ...s.print, mailing: 'sent' };
+  });
+}
+
+/** The hosts with their reported state, in list order (the index is the "thread" of LoadJob). */
+export function hostsWithStatus(s = state) {
+  return configuredHosts(s.config).map((host, index) => ({
+    ...host,
+    index,
+    ...(s.hostStatus[host.ip] ?? { state: 'waiting', count: 0, total: 0, lastjob: '' }),
+  }));
+}

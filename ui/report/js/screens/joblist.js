@@ -1,0 +1,165 @@
+// The job list of every host: host states, daily results, the sortable job table with
+// paging, opening and deleting jobs.
+import { h, replace } from '../dom.js';
+import { t } from '../i18n.js';
+import { update } from '../store.js';
+import { hostsWithStatus } from '../reports.js';
+import { sortRows, filterRows, dailyTotals, rowKey } from '../jobs-model.js';
+import { pieChart, fillOf } from '../charts.js';
+import { dateTime, duration, text, colourClass } from '../format.js';
+import * as actions from '../actions.js';
+
+export const ROWS_PER_PAGE = 100;
+
+const columns = [
+  { field: '_id', label: 'job' },
+  { field: 'c', label: 'customer' },
+  { field: 'p', label: 'press' },
+  { field: 'i', label: 'targetset' },
+  { field: 't', label: 'date' },
+  { field: 's', label: 'score', numeric: true },
+  { field: 'l', label: 'sheets', numeric: true },
+  { field: 'x', label: 'sheets_counted', numeric: true },
+  { field: 'r', label: 'production_time', numeric: true },
+];
+
+function hostCard(host) {
+  const stateText = t(`host_${host.state}`);
+  const counts = host.state === 'up' ? t('jobs_count', { count: host.count, total: host.total || host.count }) : '';
+  return h('div', { class: `host-card host-${host.state}`, 'data-ip': host.ip },
+    h('span', { class: 'dot', title: stateText }),
+    h('div', { class: 'host-text' },
+      h('div', { class: 'host-name' }, host.name || host.ip || '–'),
+      h('div', { class: 'host-sub' }, host.name ? host.ip : '', host.name ? ' · ' : '', stateText, counts ? ` · ${counts}` : '')));
+}
+
+function dailyCard(state) {
+  const totals = dailyTotals(state.daily);
+  const sum = Object.values(totals).reduce((a, b) => a + b, 0);
+  const days = Number(state.config?.piechart_past_days) || 7;
+  return h('div', { class: 'card daily' },
+    h('div', { class: 'card-title' }, t('daily_results'), h('span', { class: 'muted' }, ` · ${t('last_days', { days })}`),
+      h('button', { class: 'link', onclick: () => actions.fetchDailyReport(), title: t('refresh') }, '↻')),
+    h('div', { class: 'daily-body' },
+      pieChart(totals, 96),
+      h('ul', { class: 'legend' },
+        sum === 0 ? h('li', { class: 'muted' }, t('no_results')) : null,
+        Object.entries(totals).map(([colour, n]) => h('li', {},
+          h('span', { class: 'swatch', style: { background: fillOf(colour) } }),
+          `${t(`colour_${colour}`)}: ${n}`)))));
+}
+
+function headerCell(column, sorting) {
+  const active = sorting.field === column.field;
+  const arrow = active ? (sorting.direction === 1 ? ' ▲' : ' ▼') : '';
+  return h('th', {
+    class: `sortable${column.numeric ? ' num' : ''}${active ? ' sorted' : ''}`,
+    onclick: () => actions.persistJobSorting(column.field, active ? -sorting.direction : (column.numeric || column.field === 't' ? -1 : 1)),
+  }, t(`col_${column.label}`), arrow);
+}
+
+function jobRow(row, state, hosts) {
+  const key = rowKey(row);
+  const host = hosts[row.threadId];
+  const selected = state.ui.selectedJobs.has(key);
+  const open = state.currentJob?.index?._id === row._id && state.openJob?.thread === row.threadId;
+  const thumb = row.a === 1 && host?.ip
+    ? h('img', { class: 'thumb', loading: 'lazy', alt: '', src: `http://${host.ip}:5984/morvena-jobs/${encodeURIComponent(row._id)}/front_thumb.png` })
+    : h('span', { class: 'thumb none' });
+  return h('tr', {
+    class: `${selected ? 'selected' : ''}${open ? ' open' : ''}`,
+    'data-key': key,
+    onclick: (event) => {
+      if (event.target.closest('input')) return;
+      actions.loadJob(row.threadId, row._id, '');
+    },
+  },
+  h('td', { class: 'check' }, h('input', {
+    type: 'checkbox', checked: selected, 'aria-label': t('select'),
+    onchange: (event) => update((s) => {
+      if (event.target.checked) s.ui.selectedJobs.add(key); else s.ui.selectedJobs.delete(key);
+    }),
+  })),
+  h('td', { class: 'thumb-cell' }, thumb),
+  h('td', { class: 'job-id' }, row._id, hosts.length > 1 ? h('div', { class: 'sub' }, host?.name || host?.ip || '') : null),
+  h('td', {}, text(row.c)),
+  h('td', {}, text(row.p)),
+  h('td', {}, text(row.i)),
+  h('td', { class: 'nowrap' }, dateTime(row.t)),
+  h('td', { class: 'num' }, h('span', { class: `score ${colourClass(row.w)}` }, Number.isFinite(row.s) ? String(Math.round(row.s)) : '–')),
+  h('td', { class: 'num' }, text(row.l)),
+  h('td', { class: 'num' }, text(row.x)),
+  h('td', { class: 'num' }, duration(row.r)));
+}
+
+function pager(state, pageCount) {
+  const page = Math.min(state.ui.page, Math.max(0, pageCount - 1));
+  const go = (to) => update((s) => { s.ui.page = Math.max(0, Math.min(pageCount - 1, to)); });
+  return h('div', { class: 'pager' },
+    h('button', { onclick: () => go(0), disabled: page === 0 }, '«'),
+    h('button', { onclick: () => go(page - 1), disabled: page === 0 }, '‹'),
+    h('span', {}, t('page_of', { page: page + 1, pages: Math.max(1, pageCount) })),
+    h('button', { onclick: () => go(page + 1), disabled: page >= pageCount - 1 }, '›'),
+    h('button', { onclick: () => go(pageCount - 1), disabled: page >= pageCount - 1 }, '»'));
+}
+
+function deleteBar(state) {
+  const count = state.ui.selectedJobs.size;
+  if (count === 0) return null;
+  const ids = [...state.ui.selectedJobs].map((key) => key.slice(key.indexOf(':') + 1));
+  if (!state.ui.confirmDelete) {
+    return h('button', { class: 'danger', onclick: () => update((s) => { s.ui.confirmDelete = true; }) },
+      t('delete_jobs', { count }));
+  }
+  return h('span', { class: 'confirm' }, t('confirm_delete', { count }),
+    h('button', { class: 'danger', onclick: () => {
+      actions.deleteJobs(ids);
+      update((s) => { s.ui.selectedJobs = new Set(); s.ui.confirmDelete = false; });
+    } }, t('delete')),
+    h('button', { onclick: () => update((s) => { s.ui.confirmDelete = false; }) }, t('cancel')));
+}
+
+/** Builds the screen; answers the function that brings it up to date. */
+export function mount(container) {
+  const summary = h('div', { class: 'summary' });
+  const search = h('input', {
+    type: 'search', class: 'search', placeholder: '',
+    oninput: (event) => update((s) => { s.ui.filter = event.target.value; s.ui.page = 0; }),
+  });
+  const hostSelect = h('select', {
+    onchange: (event) => update((s) => { s.ui.hostFilter = Number(event.target.value); s.ui.page = 0; }),
+  });
+  const toolbarInfo = h('span', { class: 'muted count' });
+  const deleteSlot = h('span', { class: 'delete-slot' });
+  const table = h('table', { class: 'grid jobs' });
+  const pagerSlot = h('div');
+  container.append(summary,
+    h('div', { class: 'toolbar' }, search, hostSelect, toolbarInfo, h('span', { class: 'grow' }), deleteSlot),
+    h('div', { class: 'table-wrap' }, table), pagerSlot);
+
+  return (state) => {
+    const hosts = hostsWithStatus(state);
+    search.placeholder = t('search_jobs');
+    replace(summary, h('div', { class: 'hosts' },
+      hosts.length === 0 ? h('div', { class: 'card muted' }, t('no_hosts')) : hosts.map(hostCard)), dailyCard(state));
+    replace(hostSelect, h('option', { value: '-1', selected: state.ui.hostFilter === -1 }, t('all_hosts')),
+      hosts.map((host) => h('option', { value: String(host.index), selected: state.ui.hostFilter === host.index }, host.name || host.ip)));
+
+    const rows = sortRows(filterRows([...state.jobs.values()], state.ui.filter, state.ui.hostFilter),
+      state.sorting.field, state.sorting.direction);
+    const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));
+    const page = Math.min(state.ui.page, pageCount - 1);
+    const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE);
+    toolbarInfo.textContent = t('jobs_shown', { count: rows.length, total: state.jobs.size });
+    replace(deleteSlot, deleteBar(state));
+
+    replace(table,
+      h('thead', {}, h('tr', {}, h('th', { class: 'check' }), h('th', { class: 'thumb-cell' }),
+        columns.map((column) => headerCell(column, state.sorting)))),
+      h('tbody', {}, shown.length === 0
+        ? h('tr', { class: 'empty' }, h('td', { colspan: columns.length + 2 },
+          hosts.some((host) => host.state === 'waiting') ? t('loading_jobs') : t('no_jobs')))
+        : shown.map((row) => jobRow(row, state, hosts))));
+    replace(pagerSlot, pageCount > 1 ? pager(state, pageCount) : null);
+  };
+}

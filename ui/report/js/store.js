@@ -1,0 +1,73 @@
+// The one store of the page: every value committed by the host and what the page derived
+// from the reports. Screens read it and re-render when it changes.
+
+const listeners = new Set();
+let scheduled = false;
+
+export const state = {
+  version: '',
+  language: {},
+  config: {},
+  sorting: { field: 't', direction: -1 },
+  remote: false,
+  pdfSnapshot: null,
+  hostStatus: {},       // ip -> {state: 'waiting' | 'up' | 'down', count, total, lastjob}
+  jobs: new Map(),      // "host index:job id" -> job row
+  jobsVersion: 0,
+  daily: {},            // ip -> {ip, data, jobs}
+  openJob: null,        // {thread, name, sheetAndSide} of the last LoadJob
+  loadingJob: false,
+  loadJobStartedAt: 0,
+  currentJob: null,     // the job record of "LoadCurrentJob"
+  sheets: [],           // "SetJobSheets"
+  selectedMeasurements: new Set(),
+  scan: { running: false, ip: '', total: 0, current: 0, available: [] },
+  print: { running: false, progress: 0, path: null, mailing: '' },
+  notices: [],          // {id, kind: 'error' | 'info', title, message}
+  logs: [],             // console lines of the host, newest last
+  pickedPaths: {},      // element id -> folder picked by the host's dialog
+  pdfIndex: -1,         // the template the last "LoadPDF" named
+  screen: 'jobs',
+  ui: { filter: '', hostFilter: -1, page: 0, selectedJobs: new Set(), confirmDelete: false },
+};
+
+/** Changes the state and schedules one re-render of every subscriber. */
+export function update(mutate) {
+  if (mutate) mutate(state);
+  if (scheduled) return;
+  scheduled = true;
+  queueMicrotask(() => {
+    scheduled = false;
+    for (const listener of listeners) {
+      try {
+        listener(state);
+      } catch (error) {
+        console.error('mv-ui: render failed', error);
+      }
+    }
+  });
+}
+
+export function subscribe(listener) {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+let noticeCounter = 0;
+
+/** Shows a notice (an error or an information) until it is dismissed. */
+export function addNotice(kind, title, message) {
+  update((s) => {
+    s.notices = [...s.notices, { id: ++noticeCounter, kind, title: title ?? '', message: message ?? '' }].slice(-5);
+  });
+}
+
+export function dismissNotice(id) {
+  update((s) => { s.notices = s.notices.filter((notice) => notice.id !== id); });
+}
+
+/** The configured hosts: [{name, ip}] of "remote_hosts", whatever its stored layout. */
+export function configuredHosts(config = state.config) {
+  const hosts = Array.isArray(config?.remote_hosts) ? config.remote_hosts : [];
+  return hosts.map((host) => (typeof host === 'string' ? { name: '', ip: host } : { name: host?.name ?? '', ip: host?.ip ?? '' }));
+}
