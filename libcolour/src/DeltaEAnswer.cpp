@@ -5,6 +5,7 @@
 #include "DeltaECores.h"
 #include "NumberFormat.h"
 #include "RangeChecks.h"
+#include "ValueText.h"
 
 namespace verdal {
 
@@ -32,7 +33,7 @@ std::string DeltaEAnswer(DeltaEFormula formula, std::string_view text1, std::str
   const Lab colour2 = ReadLabText(text2);
   if (auto reason = CheckLab(colour1, kLabParam1)) return ErrorObject(*reason);
   if (auto reason = CheckLab(colour2, kLabParam2)) return ErrorObject(*reason);
-  return Fixed2(Difference(formula, colour1, colour2, l, c));
+  return ValueText2(Difference(formula, colour1, colour2, l, c));
 }
 
 }  // namespace verdal

@@ -50,6 +50,7 @@ TEST(DeltaEExports, AnswerTheFourFormulasPrintedWithTwoDecimals) {
       {"94 reference first", kDeltaE94, R"({"L":35,"a":60,"b":-40})", R"({"L":40,"a":55,"b":-30})", "6.18"},
       {"CMC neutral", Cmc(0, 0), R"({"L":50,"a":0,"b":0})", R"({"L":60,"a":0,"b":0})", "4.59"},
       {"CMC small", Cmc(0, 0), R"({"L":50,"a":-1,"b":2})", R"({"L":50,"a":0,"b":0})", "2.88"},
+      {"CMC without a finite value", Cmc(1e-320, 1), kLab1, kLab2, "null"},
       {"type member ignored", kDeltaE76, R"({"type":"lab","L":50,"a":10,"b":10})", kLab2, "5.00"},
   });
 }
