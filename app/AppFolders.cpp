@@ -1,0 +1,66 @@
+#include "app/AppFolders.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FromVariable(const char* name, const fs::path& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? fs::path(value) : fallback;
+}
+
+fs::path HomeFolder() { return FromVariable("HOME", "/tmp"); }
+
+bool Unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/';
+}
+
+}  // namespace
+
+TAppFolders TAppFolders::FromEnvironment() {
+    return {FromVariable("ALLUSERSPROFILE", "/var/lib"), FromVariable("XDG_DOCUMENTS_DIR", HomeFolder() / "Documents")};
+}
+
+std::string FileAddress(const fs::path& absolutePath) {
+    std::string address = "file://";
+    for (unsigned char c : absolutePath.string()) {
+        if (Unreserved(c)) {
+            address += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            address += escaped;
+        }
+    }
+    return address;
+}
+
+std::string TAppFolders::UIRootAddress() const {
+    return FileAddress(fs::absolute(allUsersProfile) / "Kaldo" / "ui" / "report" / "index.html") + "#";
+}
+
+fs::path TAppFolders::DataFolder() const { return allUsersProfile / "Kaldo" / "report" / ""; }
+fs::path TAppFolders::PrintoutFolder() const { return DataFolder() / "printout" / ""; }
+fs::path TAppFolders::ConfigStoreRoot() const { return DataFolder() / "config"; }
+fs::path TAppFolders::IniFile() const { return DataFolder() / "app.ini"; }
+
+fs::path TAppFolders::DefaultConfigFile() const {
+    return ConfigStoreRoot() / "morvena-central" / "default-config-report.json";
+}
+
+fs::path TAppFolders::LanguageFile(const std::string& code) const {
+    return documents / "Kaldo" / "lang" / (code + ".json");
+}
+
+fs::path TAppFolders::PDFSnapshotFile() const { return documents / "Kaldo" / "pdf_snapshot.json"; }
+
+fs::path TAppFolders::BrowserUserDataFolder(const std::string& programName) const {
+    return allUsersProfile / "Kaldo" / "ui" / programName;
+}
+
+}  // namespace mv

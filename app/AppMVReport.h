@@ -1,0 +1,151 @@
+#pragma once
+
+// The report program's central object: configuration, host list, job-list workers, the job
+// loader of the user interface and the PDF producer. Its published operations are what the
+// main page calls by name; its handlers turn the workers' reports into commits and events.
+// Main thread only.
+
+#include "app/AppFolders.h"
+#include "app/DesktopActions.h"
+#include "app/IniFile.h"
+#include "app/MainPage.h"
+#include "app/ReportConfig.h"
+#include "app/ReportProducer.h"
+#include "app/webview/FileDialogs.h"
+#include "app/webview/HostCallback.h"
+#include "couchdb/ICouchDB.h"
+#include "tasks/JobLoader.h"
+#include "tasks/JobsManager.h"
+#include "tasks/MainLoop.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+/// What the program gives the application object besides its folders.
+struct TAppMVReportServices {
+    tasks::MainLoop& loop;
+    webview::IFileDialogs& dialogs;
+    IDesktop& desktop;
+    ReportProducerFactory makeReportProducer;
+    /// Closes the main form, which ends the program.
+    std::function<void()> closeApplication;
+};
+
+class TAppMVReport final : public webview::IHostCallback {
+public:
+    using Json = nlohmann::ordered_json;
+
+    static constexpr const char* kConfigDatabase = "morvena-central";
+    static constexpr const char* kConfigDocument = "config-report";
+
+    /// Makes the data folder, reads app.ini and the configuration, creates the PDF producer.
+    /// Throws when the data folder, app.ini or the first configuration document cannot be made.
+    TAppMVReport(std::string htmlRoot, TAppFolders folders, TAppMVReportServices services);
+    ~TAppMVReport() override;
+    TAppMVReport(const TAppMVReport&) = delete;
+    TAppMVReport& operator=(const TAppMVReport&) = delete;
+
+    /// The main page; message boxes raised before it was set are shown then.
+    void SetChrome(IMainPage* chrome);
+    IMainPage* ChromeMaster() const { return FChromeMaster; }
+    const TAppMVReportConfigDoc& Config() const { return FConfig; }
+    bool OpensDevTools() const { return FOpensDevTools; }
+    const std::filesystem::path& DataPath() const { return FDataPath; }
+    /// The printing page: the user-interface root + "/mvreport-printout".
+    std::string PrintingPageAddress() const { return FHtmlRoot + "/mvreport-printout"; }
+    std::filesystem::path PrintoutFolder() const { return FDataPath / "printout" / ""; }
+
+    /// The page's operations, found by name without regard to case.
+    const webview::HostOperations& PublishedOperations() const override { return FOperations; }
+    /// The registry itself, for features that publish further operations.
+    webview::HostOperations& Operations() { return FOperations; }
+
+    // ---- Page operations (published under these names) ----
+    void InitialLoad();
+    void AddNewPDF(const std::string& payload);
+    void BrowserCreated();
+    void CloseApplication();
+    void LoadJob(const std::string& payload);
+    void LoadMeasurementAround(const std::string& payload);
+    void MinimizeApplication();
+    void SetLanguage(const std::string& code);
+    /// Replaces the whole record with `freshDoc` unless it is empty, then saves and commits
+    /// "LoadConfig"; a failure is shown as "Error saving config: …".
+    void SaveConfig(const std::string& freshDoc);
+    void PersistJobSorting(const std::string& payload);
+    void FolderBrowserDialogKaldo(const std::string& elementId);
+    void SetActiveMonitor(const std::string& monitorIndex);
+    void DeleteJobs(const std::string& namesArray);
+    void PrintPDF(const std::string& request);
+    void ExecuteFile(const std::string& pathOrAddress);
+    void SelectFileInFolder(const std::string& path);
+    void SelectPDFDestination(const std::string& jobName);
+    void OpenJobDBForDebug();
+    void FetchDailyReport(const std::string& startDate);
+    void PersistPDFConfigSnapshot(const std::string& text);
+    void OpenDevTools();
+    void ReloadRemoteHosts(const std::string& configDoc);
+    void LoadJobSheets(const std::string& payload);
+
+    // ---- Worker handlers (main thread) ----
+    void OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific);
+    void OnJobsMessage(tasks::TaskControl& task, const tasks::TaskMessage& msg);
+    // The PDF producer's status handler, OnPDFStatus, is declared with the producer's status
+    // type beside the producer (app/pdf) and defined in its own file of this class.
+
+    /// Reads Documents/Kaldo/lang/<code>.json, keeps it and commits "setLanguage"; a failure
+    /// is shown as "Error loading language: …".
+    void LoadLanguage(const std::string& code);
+    /// The host list in use; index i is the "thread" index of host i.
+    const std::vector<TReportHost>& Hosts() const { return FHosts; }
+    const std::string& ActiveHost() const { return FActiveHost; }
+    const std::string& TargetPrintFile() const { return FTargetPrintFile; }
+    const std::string& PrintingJobName() const { return FPrintingJobName; }
+    TJobsManager* JobsManager() const { return FJobs.get(); }
+    TJobLoader* CurrentJobLoader() const { return FCurrentJob.get(); }
+    IReportProducer* PDFManager() const { return FPDFManager.get(); }
+
+private:
+    void PublishPageOperations();
+    void ReadConfig();
+    void SeedConfigDocument();
+    void SaveRecord();
+    void ApplyHosts(const std::vector<TReportHost>& hosts);
+    void CommitConfig();
+    /// The save dialog; `then` runs once FTargetPrintFile holds the answer.
+    void ChooseTargetFile(const std::string& jobName, std::function<void()> then);
+    /// A message box on the main page, or later when there is no page yet.
+    void ShowMessage(const std::string& text);
+    /// Runs work that arrives outside a page operation; what it throws becomes a message box.
+    void Guarded(const std::function<void()>& work);
+
+    TAppMVReportConfigDoc FConfig;
+    Json FLangFile = Json::object();
+    std::filesystem::path FDataPath;
+    std::optional<TIniFile> FIniConfig;
+    IMainPage* FChromeMaster = nullptr;
+    ICouchDBPtr FCouch;
+    std::unique_ptr<TJobsManager> FJobs;
+    std::unique_ptr<TJobLoader> FCurrentJob;
+    std::vector<TReportHost> FHosts;
+    std::unique_ptr<IReportProducer> FPDFManager;
+    std::string FActiveHost;
+    bool FPreventJobLoadNavigation = false;
+    std::string FTargetPrintFile;
+    std::string FPrintingJobName;
+    bool FOpensDevTools = false;
+
+    std::string FHtmlRoot;
+    TAppFolders FFolders;
+    TAppMVReportServices FServices;
+    webview::HostOperations FOperations;
+    std::vector<std::string> FPendingMessages;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+}  // namespace mv

@@ -1,0 +1,58 @@
+// The application object's handlers of the job-list workers and of the job loader.
+
+#include "app/AppMVReport.h"
+
+#include "tasks/JobsMessages.h"
+
+namespace mv {
+
+void TAppMVReport::OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific) {
+    if (!FChromeMaster) return;
+    if (!error.empty()) return FChromeMaster->Broadcast("error", error);
+    if (!updateSpecific.empty()) return FChromeMaster->CommitState("LoadJobData_" + updateSpecific, jobData);
+
+    CouchJson job = jobData;
+    if (FPreventJobLoadNavigation) job["isReload"] = true;
+    FChromeMaster->CommitState("LoadCurrentJob", job);
+    const CouchJson index = job.value("index", CouchJson::object());
+    const CouchJson id = index.value("_id", CouchJson());
+    const std::string jobId = id.is_string() ? id.get<std::string>() : std::string();
+    if (jobId != FConfig.currentjob_name) {
+        FConfig.currentjob_name = jobId;
+        FConfig.currentjob_host = FActiveHost;
+        SaveConfig("");
+    }
+    const CouchJson dbName = index.value("db_name", CouchJson());
+    if (FCurrentJob) FCurrentJob->SetJobDBName(dbName.is_string() ? dbName.get<std::string>() : std::string());
+}
+
+void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& msg) {
+    if (!FChromeMaster) return;
+    IMainPage& page = *FChromeMaster;
+    switch (msg.Id()) {
+    case JOBS_MSG_ERROR:
+        return ShowMessage(msg.AsText());
+    case JOBS_MSG_JOBS:
+        return page.CommitState("LoadJobs", msg.AsJson());
+    case JOBS_MSG_COUNT:
+        return page.CommitState("SetJobsCount", msg.AsJson());
+    case JOBS_MSG_HOST_DOWN:
+        return page.CommitState("SetHostDown", msg.AsText());
+    case JOBS_MSG_HOST_UP: {
+        page.CommitState("SetHostUp", msg.AsText());
+        const CouchJson index = msg.AsJson().value("index", CouchJson());
+        if (FJobs && index.is_number_integer()) FJobs->GetAllJobs(index.get<int>());
+        return;
+    }
+    case JOBS_MSG_DELETED:
+        return page.CommitState("DeleteJobs", msg.AsJson());
+    case JOBS_MSG_DAILY_REPORT:
+        return page.CommitState("SetDailyReportData", msg.AsJson());
+    case JOBS_MSG_SHEETS:
+        return page.CommitState("SetJobSheets", msg.AsJson());
+    default:
+        return;
+    }
+}
+
+}  // namespace mv

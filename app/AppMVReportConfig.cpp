@@ -1,0 +1,102 @@
+// The configuration of the application object: app.ini, the configuration document in the
+// file-folder store, saving it, and the language files.
+
+#include "app/AppMVReport.h"
+
+#include "couchdb/CouchDBFileSystem.h"
+#include "foundation/TStr.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace mv {
+namespace {
+
+constexpr const char* kIniInitialContent = "[Setup]\n";
+
+// A language code names a file in the language folder and nothing else.
+void CheckLanguageCode(const std::string& code) {
+    const bool plain = !code.empty() && std::ranges::all_of(code, [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_';
+    });
+    if (!plain) throw std::invalid_argument("not a language code: \"" + code + "\"");
+}
+
+}  // namespace
+
+void TAppMVReport::ReadConfig() {
+    FConfig = {};
+    FIniConfig = TIniFile::OpenOrCreate(FFolders.IniFile(), kIniInitialContent);
+    FCouch = std::make_shared<TCouchDBFileSystem>(FFolders.ConfigStoreRoot().string());
+    std::string debug = FIniConfig->ReadString("Setup", "Debug", "false");
+    std::ranges::transform(debug, debug.begin(), [](unsigned char c) { return std::tolower(c); });
+    FOpensDevTools = debug == "true";
+    if (!FCouch->IsDocumentAvailable(kConfigDatabase, kConfigDocument)) SeedConfigDocument();
+    try {
+        FConfig = TAppMVReportConfigDoc::MakeNecessaryUpgrades(FCouch->GetDocument(kConfigDatabase, kConfigDocument));
+    } catch (const std::exception& e) {
+        FConfig = {};
+        ShowMessage(std::string("Error processing config document upgrade: ") + e.what());
+    }
+}
+
+// The first start: the shipped default document becomes the configuration document.
+void TAppMVReport::SeedConfigDocument() {
+    CouchJson doc = CouchJson::parse(TStr::ReadUnicodeSafe(FFolders.DefaultConfigFile()));
+    if (!doc.is_object()) throw std::runtime_error("Error reading file " + FFolders.DefaultConfigFile().string() +
+                                                   ": not a JSON object");
+    doc.erase("_rev");
+    doc["_id"] = kConfigDocument;
+    FCouch->SaveDocument(kConfigDatabase, doc);
+}
+
+void TAppMVReport::SaveConfig(const std::string& freshDoc) {
+    try {
+        if (!freshDoc.empty()) {
+            TAppMVReportConfigDoc fresh = TAppMVReportConfigDoc::FromJson(Json::parse(freshDoc));
+            fresh._id = kConfigDocument;
+            fresh._rev = FCouch->GetDocumentRevision(kConfigDatabase, fresh._id);
+            FConfig = std::move(fresh);
+        }
+        SaveRecord();
+    } catch (const std::exception& e) {
+        return ShowMessage(std::string("Error saving config: ") + e.what());
+    }
+    CommitConfig();
+}
+
+void TAppMVReport::SaveRecord() {
+    if (FConfig._id.empty()) FConfig._id = kConfigDocument;
+    CouchJson doc = FConfig.ToJson();
+    FConfig._rev = FCouch->SaveDocumentRev(kConfigDatabase, doc);
+}
+
+void TAppMVReport::CommitConfig() {
+    if (FChromeMaster) FChromeMaster->CommitState("LoadConfig", FConfig.ToJson());
+}
+
+void TAppMVReport::LoadLanguage(const std::string& code) {
+    Json language;
+    try {
+        CheckLanguageCode(code);
+        language = Json::parse(TStr::ReadUnicodeSafe(FFolders.LanguageFile(code)));
+    } catch (const std::exception& e) {
+        return ShowMessage(std::string("Error loading language: ") + e.what());
+    }
+    FLangFile = std::move(language);
+    if (FChromeMaster) FChromeMaster->CommitState("setLanguage", FLangFile);
+}
+
+void TAppMVReport::SetLanguage(const std::string& code) {
+    try {
+        CheckLanguageCode(code);
+    } catch (const std::exception& e) {
+        return ShowMessage(std::string("Error loading language: ") + e.what());
+    }
+    FConfig.language = code;
+    SaveConfig("");
+    LoadLanguage(code);
+}
+
+}  // namespace mv

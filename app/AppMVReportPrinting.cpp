@@ -1,0 +1,58 @@
+// Starting a PDF report from the main page and choosing the file it goes to.
+
+#include "app/AppMVReport.h"
+
+#include <filesystem>
+
+namespace mv {
+namespace {
+
+constexpr const char* kSheetReport = "Sheet report";
+
+// A measurement number of the request; 0 when there is none.
+int MeasurementNumber(const nlohmann::ordered_json& number) {
+    if (!number.is_number()) return 0;
+    const double value = number.get<double>();
+    return value >= 0 && value < 2147483647.0 ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
+
+void TAppMVReport::PrintPDF(const std::string& request) {
+    std::filesystem::create_directories(PrintoutFolder());
+    const Json params = Json::parse(request);
+    const bool sheetReport = params.value("reportType", Json()) == kSheetReport;
+    const Json number = params.value("number", Json());
+    const int sheetNumber = sheetReport ? MeasurementNumber(number) : 0;
+    if (FPDFManager) FPDFManager->SetSheetNumber(sheetNumber);
+    const Json job = params.value("job", Json());
+    FPrintingJobName = job.is_string() ? job.get<std::string>() : std::string();
+    ChooseTargetFile(FPrintingJobName, [this, params] {
+        if (!FPDFManager) return;
+        FPDFManager->SetLanguage(FLangFile);
+        FPDFManager->PrintPDF(params, FActiveHost);
+    });
+}
+
+void TAppMVReport::SelectPDFDestination(const std::string& jobName) { ChooseTargetFile(jobName, [] {}); }
+
+// OK: an existing file of that name is deleted now and becomes the target. Cancel: no target,
+// the report stays in the printout folder.
+void TAppMVReport::ChooseTargetFile(const std::string& jobName, std::function<void()> then) {
+    webview::SaveFileRequest dialog;
+    dialog.proposedName = jobName;
+    std::weak_ptr<bool> alive = FAlive;
+    FServices.dialogs.PickSaveFile(dialog, [this, alive, then = std::move(then)](std::optional<std::string> path) {
+        if (alive.expired()) return;
+        Guarded([&] {
+            FTargetPrintFile.clear();
+            if (path) {
+                std::filesystem::remove(*path);
+                FTargetPrintFile = *path;
+            }
+            then();
+        });
+    });
+}
+
+}  // namespace mv

@@ -1,0 +1,36 @@
+// MVReport: the report program. Its whole user interface is a web page in Chromium.
+
+#include "app/AppFolders.h"
+#include "app/ReportHostForm.h"
+#include "app/webview/WebViewLoader.h"
+#include "tasks/MainLoop.h"
+
+#include <asio/signal_set.hpp>
+
+#include <csignal>
+#include <exception>
+#include <iostream>
+
+int main() {
+    using namespace mv;
+    try {
+        tasks::MainLoop loop;
+        const TAppFolders folders = TAppFolders::FromEnvironment();
+        webview::WebViewLoader loader(
+            loop.Context(), webview::WebViewLoaderOptions::FromEnvironment(folders.BrowserUserDataFolder("MVReport")));
+        TReportHostForm form(loop, loader, folders, {});
+        form.FormCreate();
+        form.FormShow();
+        // Ending the program from outside is closing the main form.
+        asio::signal_set stop(loop.Context(), SIGINT, SIGTERM);
+        stop.async_wait([&form](const asio::error_code& error, int) {
+            if (!error) form.Close();
+        });
+        std::cerr << TReportHostForm::kCaption << ": showing " << form.Chrome().PageAddress() << '\n';
+        loop.Run();
+    } catch (const std::exception& e) {
+        std::cerr << "MVReport cannot start: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Puts the report program's shipped files into place and runs MVReport from build/.
+# When no CouchDB server answers on 127.0.0.1:5984, a demo press workstation is started
+# there first (pouchdb-server in memory, filled by mv-fixture, measuring every few seconds)
+# and stopped again when the program ends.
+#
+# Folders: ALLUSERSPROFILE (default /var/lib) holds Kaldo/ui/report/ and Kaldo/report/;
+# XDG_DOCUMENTS_DIR (default ~/Documents) holds Kaldo/lang/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${MV_BUILD_DIR:-$root/build}
+allusers=${ALLUSERSPROFILE:-/var/lib}
+documents=${XDG_DOCUMENTS_DIR:-$HOME/Documents}
+program=$build/app/MVReport
+fixture=$build/tools/fixture/mv-fixture
+
+for needed in "$program" "$fixture"; do
+  if [ ! -x "$needed" ]; then
+    echo "run.sh: $needed is missing; build first (sudo ./scripts/install.sh)" >&2
+    exit 1
+  fi
+done
+
+install_shipped_files() {
+  local ui=$allusers/Kaldo/ui/report
+  local config=$allusers/Kaldo/report/config/morvena-central
+  local lang=$documents/Kaldo/lang
+  mkdir -p "$ui" "$config" "$lang"
+  if [ -d ui/report ]; then cp -R ui/report/. "$ui/"; fi
+  cp app/data/default-config-report.json "$config/default-config-report.json"
+  if compgen -G "ui/lang/*.json" > /dev/null; then cp ui/lang/*.json "$lang/"; fi
+  echo "run.sh: pages in $ui, configuration in $allusers/Kaldo/report, languages in $lang"
+}
+
+couch_answers() {
+  curl -s -o /dev/null --max-time 2 http://127.0.0.1:5984/
+}
+
+demo_pids=()
+stop_demo() {
+  local pid
+  for pid in "${demo_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${demo_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ -n "${demo_dir:-}" ]; then rm -rf "$demo_dir"; fi
+}
+
+start_demo_workstation() {
+  demo_dir=$(mktemp -d -t mv-demo-press.XXXXXX)
+  trap stop_demo EXIT
+  echo "run.sh: nothing answers on 127.0.0.1:5984; starting a demo press workstation"
+  node --unhandled-rejections=warn tests/peers/couchdb/launch.js --host 127.0.0.1 --port 5984 --dir "$demo_dir" \
+    > "$demo_dir/server.log" 2>&1 &
+  demo_pids+=($!)
+  for _ in $(seq 1 100); do
+    if couch_answers; then break; fi
+    sleep 0.1
+  done
+  if ! couch_answers; then
+    echo "run.sh: the demo server did not start; see $demo_dir/server.log" >&2
+    exit 1
+  fi
+  "$fixture" --url http://127.0.0.1:5984 --jobs 25 --warm
+  # The newest job goes on being measured, so the open job updates live.
+  "$fixture" --url http://127.0.0.1:5984 --no-fill --measure --interval-ms 10000 > "$demo_dir/press.log" 2>&1 &
+  demo_pids+=($!)
+}
+
+install_shipped_files
+if ! couch_answers; then start_demo_workstation; fi
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display: MVReport runs headless (MORVENA_REMOTE_DEBUGGING=1 opens http://127.0.0.1:9334)"
+fi
+"$program"

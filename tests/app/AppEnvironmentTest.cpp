@@ -1,0 +1,93 @@
+// The program's folders, app.ini reading and the desktop commands.
+
+#include "app/AppFolders.h"
+#include "app/DesktopActions.h"
+#include "app/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace mv {
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+public:
+    void Set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(AppFoldersTest, FoldersFollowTheEnvironment) {
+    ScopedEnvironment env;
+    env.Set("ALLUSERSPROFILE", "/srv/profile");
+    env.Set("XDG_DOCUMENTS_DIR", "/home/op/Docs");
+    const TAppFolders folders = TAppFolders::FromEnvironment();
+    EXPECT_EQ(folders.UIRootAddress(), "file:///srv/profile/Kaldo/ui/report/index.html#");
+    EXPECT_EQ(folders.DataFolder(), "/srv/profile/Kaldo/report/");
+    EXPECT_EQ(folders.PrintoutFolder(), "/srv/profile/Kaldo/report/printout/");
+    EXPECT_EQ(folders.IniFile(), "/srv/profile/Kaldo/report/app.ini");
+    EXPECT_EQ(folders.DefaultConfigFile(),
+              "/srv/profile/Kaldo/report/config/morvena-central/default-config-report.json");
+    EXPECT_EQ(folders.LanguageFile("de"), "/home/op/Docs/Kaldo/lang/de.json");
+    EXPECT_EQ(folders.PDFSnapshotFile(), "/home/op/Docs/Kaldo/pdf_snapshot.json");
+    EXPECT_EQ(folders.BrowserUserDataFolder("MVReport"), "/srv/profile/Kaldo/ui/MVReport");
+}
+
+TEST(AppFoldersTest, DefaultsWithoutTheVariables) {
+    ScopedEnvironment env;
+    env.Set("ALLUSERSPROFILE", nullptr);
+    env.Set("XDG_DOCUMENTS_DIR", nullptr);
+    env.Set("HOME", "/home/op");
+    const TAppFolders folders = TAppFolders::FromEnvironment();
+    EXPECT_EQ(folders.UIRootAddress(), "file:///var/lib/Kaldo/ui/report/index.html#");
+    EXPECT_EQ(folders.documents, "/home/op/Documents");
+}
+
+TEST(AppFoldersTest, AFolderNameIsEscapedInTheAddress) {
+    EXPECT_EQ(FileAddress("/srv/My Profile/#1/ä"), "file:///srv/My%20Profile/%231/%C3%A4");
+}
+
+TEST(IniFileTest, ReadsSectionsAndKeysWithoutRegardToCase) {
+    const TIniFile ini = TIniFile::FromText(
+        "; comment\n[Setup]\r\nDebug = TRUE \r\nEmpty=\n[Other]\nDebug=false\nno equals sign\n");
+    EXPECT_EQ(ini.ReadString("setup", "DEBUG", "false"), "TRUE");
+    EXPECT_EQ(ini.ReadString("Setup", "Empty", "x"), "");
+    EXPECT_EQ(ini.ReadString("Other", "Debug", "x"), "false");
+    EXPECT_EQ(ini.ReadString("Setup", "Missing", "fallback"), "fallback");
+    EXPECT_EQ(ini.ReadString("Missing", "Debug", "fallback"), "fallback");
+}
+
+TEST(DesktopActionsTest, CommandsNeverGoThroughAShell) {
+    EXPECT_EQ(OpenCommand("/srv/a b; rm -rf x.pdf"), (std::vector<std::string>{"xdg-open", "/srv/a b; rm -rf x.pdf"}));
+    EXPECT_EQ(OpenCommand("--help"), (std::vector<std::string>{"xdg-open", "./--help"}));
+    EXPECT_EQ(OpenCommand("http://127.0.0.1:5984/photon/_design/photon/index.html#jobdb-1"),
+              (std::vector<std::string>{"xdg-open", "http://127.0.0.1:5984/photon/_design/photon/index.html#jobdb-1"}));
+    EXPECT_EQ(ShowInFolderCommand("/srv/out/My report.pdf", false),
+              (std::vector<std::string>{"xdg-open", "/srv/out"}));
+    const auto bus = ShowInFolderCommand("/srv/out/My report.pdf", true);
+    ASSERT_EQ(bus.size(), 8u);
+    EXPECT_EQ(bus[0], "dbus-send");
+    EXPECT_EQ(bus[5], "org.freedesktop.FileManager1.ShowItems");
+    EXPECT_EQ(bus[6], "array:string:file:///srv/out/My%20report.pdf");
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,304 @@
+// The page operations of the application object, called through its operation registry.
+
+#include "tests/app/AppTestSupport.h"
+
+#include "foundation/TApp.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace mv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Addresses in a random 127.x.y subnet where no CouchDB server listens: their workers only
+// report the hosts down.
+std::vector<std::string> QuietHosts(int count) {
+    std::random_device seed;
+    std::uniform_int_distribution<int> part(2, 250);
+    const std::string subnet = "127.251." + std::to_string(part(seed)) + ".";
+    std::vector<std::string> hosts;
+    for (int i = 0; i < count; ++i) hosts.push_back(subnet + std::to_string(10 + i));
+    return hosts;
+}
+
+Json ConfigWithHosts(const std::vector<std::string>& addresses) {
+    Json config = AppFolderFixture::DefaultConfig();
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        config["remote_hosts"].push_back({{"name", "Press " + std::to_string(i + 1)}, {"ip", addresses[i]}});
+    return config;
+}
+
+std::vector<std::string> TemplateNames(const TAppMVReport& app) {
+    std::vector<std::string> names;
+    for (const auto& printout : app.Config().pdf_config) names.push_back(printout.name);
+    return names;
+}
+
+class AppOperationsTest : public ::testing::Test {
+protected:
+    tasks::MainLoop loop;
+};
+
+TEST_F(AppOperationsTest, InitialLoadCommitsTheProgramStateInOrder) {
+    AppFolderFixture folders(ConfigWithHosts(QuietHosts(1)));
+    AppUnderTest under(loop, folders);
+    under.Call("initialload");
+    EXPECT_EQ(under.page.CommitNames(), (std::vector<std::string>{"SetAppVersion", "setLanguage", "LoadConfig",
+                                                                   "InitializeSorting", "SetRemote", "PDFPutSnapshot"}));
+    const auto commits = under.page.Of("commit");
+    EXPECT_EQ(commits[0].value, TApp::GetAppVersion());
+    EXPECT_EQ(commits[1].value["language"], "English");
+    EXPECT_EQ(commits[2].value, under.app->Config().ToJson());
+    EXPECT_EQ(commits[3].value, R"({"field":"timestamp","direction":-1})") << "a string holding JSON";
+    EXPECT_EQ(commits[4].value, "True");
+    ASSERT_TRUE(commits[5].value.is_string());
+    const Json snapshot = Json::parse(commits[5].value.get<std::string>());
+    EXPECT_EQ(snapshot["windowHeight"], 1588);
+    EXPECT_EQ(snapshot["windowWidth"], 1122);
+    EXPECT_EQ(snapshot["margin"], 19);
+    for (const char* key : {"currentjob", "pdfIndexDoc", "pdfTemplate", "pdfReportDoc"})
+        EXPECT_TRUE(snapshot[key].is_object()) << key;
+
+    ASSERT_EQ(under.producer->calls.size(), 1u);
+    EXPECT_EQ(under.producer->calls[0], (std::pair<std::string, Json>{"Initialize", true}));
+    ASSERT_NE(under.app->JobsManager(), nullptr);
+    EXPECT_EQ(under.app->JobsManager()->WorkerCount(), 1u);
+    EXPECT_EQ(under.page.Of("presshosts").at(0).value, Json(std::vector<std::string>{under.app->Hosts()[0].ip}));
+
+    // A second InitialLoad (a reloaded page) keeps the job loader and replaces the jobs manager.
+    TJobLoader* loader = under.app->CurrentJobLoader();
+    under.Call("InitialLoad");
+    EXPECT_EQ(under.app->CurrentJobLoader(), loader);
+}
+
+struct AddNewPDFCase {
+    const char* what;
+    const char* request;
+    std::vector<std::string> templates;  // names afterwards
+    int index;
+};
+
+class AddNewPDFTest : public AppOperationsTest, public ::testing::WithParamInterface<AddNewPDFCase> {};
+
+TEST_P(AddNewPDFTest, ChangesTheTemplatesSavesAndPostsTheIndex) {
+    const auto& c = GetParam();
+    Json config = AppFolderFixture::DefaultConfig();
+    config["pdf_config"].push_back({{"name", "Daily"}, {"paper", "A4"}, {"margin", 1}});  // a second Daily
+    AppFolderFixture folders(config);
+    AppUnderTest under(loop, folders);
+    under.Call("AddNewPDF", c.request);
+
+    EXPECT_EQ(TemplateNames(*under.app), c.templates);
+    ASSERT_EQ(under.page.entries.size(), 2u);
+    EXPECT_EQ(under.page.entries[0].name, "LoadConfig") << "saved first";
+    EXPECT_EQ(under.page.entries[1].kind, "event");
+    EXPECT_EQ(under.page.entries[1].name, "LoadPDF");
+    EXPECT_EQ(under.page.entries[1].value, "{\"index\": \"" + std::to_string(c.index) + "\"}");
+    std::vector<std::string> stored;
+    const Json storedConfig = folders.StoredConfig();
+    for (const auto& printout : storedConfig["pdf_config"]) stored.push_back(printout["name"]);
+    EXPECT_EQ(stored, c.templates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddNewPDFTest,
+    ::testing::Values(
+        AddNewPDFCase{"append", R"({"originalName": "", "name": "Weekly"})",
+                      {"Full", "Daily", "Short", "Daily", "Weekly"}, 4},
+        AddNewPDFCase{"append_without_originalName", R"({"name": "Daily"})",
+                      {"Full", "Daily", "Short", "Daily", "Daily"}, 4},
+        AddNewPDFCase{"delete_removes_the_later_Daily", R"({"originalName": "Daily", "name": ""})",
+                      {"Full", "Daily", "Short"}, -1},
+        AddNewPDFCase{"delete_missing", R"({"originalName": "Nope", "name": ""})",
+                      {"Full", "Daily", "Short", "Daily"}, -1},
+        AddNewPDFCase{"same_name_changes_nothing", R"({"originalName": "Short", "name": "Short"})",
+                      {"Full", "Daily", "Short", "Daily"}, 2},
+        AddNewPDFCase{"rename_the_later_Daily", R"({"originalName": "Daily", "name": "Nightly"})",
+                      {"Full", "Daily", "Short", "Nightly"}, 3},
+        AddNewPDFCase{"rename_missing", R"({"originalName": "Nope", "name": "X"})",
+                      {"Full", "Daily", "Short", "Daily"}, -1},
+        AddNewPDFCase{"both_empty", R"({})", {"Full", "Daily", "Short", "Daily"}, -1},
+        AddNewPDFCase{"exact_names_only", R"({"originalName": "daily", "name": ""})",
+                      {"Full", "Daily", "Short", "Daily"}, -1}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(AppOperationsTest, AnAppendedTemplateIsA4WithJobDetailsOnly) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.Call("AddNewPDF", R"({"originalName": "", "name": "Daily"})");
+    EXPECT_EQ(ToJson(under.app->Config().pdf_config.back()), ToJson(NewPDFTemplate("Daily")));
+    EXPECT_EQ(under.page.entries.back().value, R"({"index": "3"})") << "three templates existed";
+}
+
+TEST_F(AppOperationsTest, SetActiveMonitorStoresAWholeNumberAndFillsThatMonitor) {
+    const std::vector<std::pair<std::string, int>> cases{{"abc", 0}, {"2", 2}, {"+1", 1}, {"-1", -1},
+                                                         {"", 0},    {"1.5", 0}, {" 2", 0}, {"99999999999", 0}};
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    for (const auto& [text, stored] : cases) {
+        under.page.Clear();
+        under.Call("SetActiveMonitor", text);
+        EXPECT_EQ(under.app->Config().active_monitor, stored) << text;
+        EXPECT_EQ(folders.StoredConfig()["active_monitor"], stored) << text;
+        ASSERT_EQ(under.page.entries.size(), 2u) << text;
+        EXPECT_EQ(under.page.entries[0].name, "LoadConfig");
+        EXPECT_EQ(under.page.entries[1].kind, "fullscreen");
+        EXPECT_EQ(under.page.entries[1].value, Json::array({stored, 0, 0})) << "no fixed sizes here";
+    }
+}
+
+TEST_F(AppOperationsTest, LoadJobTakesTheHostByItsThreadIndex) {
+    const auto hosts = QuietHosts(2);
+    AppFolderFixture folders(ConfigWithHosts(hosts));
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    under.page.Clear();
+    for (const char* outside : {R"({"thread": 7, "name": "job-1"})", R"({"thread": -1, "name": "job-1"})",
+                                R"({"thread": 2, "name": "job-1"})", R"({"name": "job-1"})"}) {
+        under.Call("LoadJob", outside);
+        EXPECT_EQ(under.app->ActiveHost(), "") << outside;
+        EXPECT_EQ(under.app->CurrentJobLoader()->CurrentJobName(), "") << outside;
+    }
+    under.Call("LoadJob", R"({"thread": 1, "name": "job-1", "sheetAndSide": "1Front", "initial": true})");
+    EXPECT_EQ(under.app->ActiveHost(), hosts[1]);
+    EXPECT_EQ(under.app->CurrentJobLoader()->CurrentJobName(), "job-1");
+    EXPECT_TRUE(under.page.Messages().empty());
+
+    under.Call("LoadJob", "{ not json");
+    ASSERT_EQ(under.page.Messages().size(), 1u) << "the dispatcher's error message box";
+}
+
+TEST_F(AppOperationsTest, ReloadRemoteHostsRestartsTheWorkersWithoutSaving) {
+    const auto hosts = QuietHosts(3);
+    AppFolderFixture folders(ConfigWithHosts({hosts[0]}));
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    const std::string storedBefore = ReadFile(folders.StoredConfigFile());
+    const Json configBefore = under.app->Config().ToJson();
+
+    under.page.Clear();
+    under.Call("ReloadRemoteHosts", ConfigWithHosts({hosts[1], hosts[2]}).dump());
+    EXPECT_EQ(under.app->Hosts().size(), 2u);
+    EXPECT_EQ(under.app->JobsManager()->WorkerCount(), 2u);
+    EXPECT_EQ(under.app->Config().ToJson(), configBefore);
+    EXPECT_EQ(ReadFile(folders.StoredConfigFile()), storedBefore);
+    EXPECT_TRUE(under.page.CommitNames().empty());
+
+    under.Call("InitialLoad");
+    ASSERT_EQ(under.app->Hosts().size(), 1u) << "the saved list again";
+    EXPECT_EQ(under.app->Hosts()[0].ip, hosts[0]);
+}
+
+TEST_F(AppOperationsTest, OperationsThatNeedWorkersDoNothingBeforeInitialLoad) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.Call("DeleteJobs", R"(["job-1"])");
+    under.Call("FetchDailyReport", "2026-01-01");
+    under.Call("LoadJobSheets", R"({"job": "job-1", "thread": 0})");
+    under.Call("LoadJob", R"({"thread": 0, "name": "job-1"})");
+    under.Call("LoadMeasurementAround", R"({"current": 1, "isPlus": true})");
+    under.Call("OpenJobDBForDebug");
+    EXPECT_TRUE(under.page.entries.empty());
+    EXPECT_TRUE(under.desktop.opened.empty());
+}
+
+TEST_F(AppOperationsTest, WindowAndDesktopOperations) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.Call("BrowserCreated");
+    under.Call("MinimizeApplication");
+    under.Call("OpenDevTools");
+    under.Call("CloseApplication");
+    ASSERT_EQ(under.page.entries.size(), 3u);
+    EXPECT_EQ(under.page.entries[0].kind, "zoom");
+    EXPECT_EQ(under.page.entries[0].value, 1.25);
+    EXPECT_EQ(under.page.entries[1].kind, "minimize");
+    EXPECT_EQ(under.page.entries[2].kind, "devtools");
+    EXPECT_EQ(under.closeRequests, 1);
+
+    under.Call("ExecuteFile", "/srv/reports/job 1.pdf");
+    under.Call("SelectFileInFolder", "/srv/reports/job 1.pdf");
+    EXPECT_EQ(under.desktop.opened, (std::vector<std::string>{"/srv/reports/job 1.pdf"}));
+    EXPECT_EQ(under.desktop.shown, (std::vector<std::string>{"/srv/reports/job 1.pdf"}));
+
+    under.Call("InitialLoad");
+    under.app->CurrentJobLoader()->SetJobDBName("jobdb-000004");
+    under.Call("OpenJobDBForDebug");
+    EXPECT_EQ(under.desktop.opened.back(), "http://127.0.0.1:5984/photon/_design/photon/index.html#jobdb-000004");
+}
+
+TEST_F(AppOperationsTest, PersistOperationsWriteTheirFixedPlaces) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.Call("PersistJobSorting", R"({"field": "name", "direction": 1})");
+    EXPECT_EQ(folders.StoredConfig()["joblist_sorting_field"], "name");
+    EXPECT_EQ(folders.StoredConfig()["joblist_sorting_direction"], 1);
+    EXPECT_EQ(under.app->Config().SortingAsJSON(), R"({"field":"name","direction":1})");
+
+    const std::string snapshot = "{\"pdf\": \"snapshot \xC3\xA4\"}\n";
+    under.Call("PersistPDFConfigSnapshot", snapshot);
+    under.Call("PersistPDFConfigSnapshot", snapshot);  // replaces the file
+    EXPECT_EQ(ReadFile(folders.Folders().PDFSnapshotFile()), snapshot);
+}
+
+TEST_F(AppOperationsTest, FolderDialogPostsThePathChangedEventOnlyWhenConfirmed) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.dialogs.answers = {std::string("/srv/input"), std::nullopt};
+    under.Call("FolderBrowserDialogKaldo", "inputFolder");
+    under.Call("FolderBrowserDialogKaldo", "outputFolder");
+    loop.RunFor(100ms);
+    EXPECT_EQ(under.dialogs.folderRequests, 2);
+    ASSERT_EQ(under.page.entries.size(), 1u);
+    EXPECT_EQ(under.page.entries[0].kind, "event");
+    EXPECT_EQ(under.page.entries[0].name, "pathchanged-inputFolder");
+    EXPECT_EQ(under.page.entries[0].value, "/srv/input");
+}
+
+TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    const auto target = folders.Folders().documents / "job-1.pdf";
+    std::filesystem::create_directories(target.parent_path());
+    WriteFile(target, "an earlier report");
+    under.dialogs.answers = {target.string(), std::nullopt};
+
+    const std::string sheetReport = R"({"reportType": "Sheet report", "number": 4, "job": "job-1", "sheetAndSide": "1Front"})";
+    under.Call("PrintPDF", sheetReport);
+    ASSERT_TRUE(loop.RunUntil([&] { return under.producer->calls.size() == 3; }, 5s));
+    EXPECT_TRUE(std::filesystem::is_directory(under.app->PrintoutFolder()));
+    EXPECT_FALSE(std::filesystem::exists(target)) << "the chosen file is deleted at once";
+    EXPECT_EQ(under.app->TargetPrintFile(), target.string());
+    EXPECT_EQ(under.dialogs.saveRequests.at(0).proposedName, "job-1");
+    EXPECT_EQ(under.dialogs.saveRequests.at(0).defaultExtension, "pdf");
+    EXPECT_EQ(under.dialogs.saveRequests.at(0).filterMask, "*.pdf");
+    EXPECT_TRUE(under.dialogs.saveRequests.at(0).confirmOverwrite);
+    EXPECT_EQ(under.producer->calls[0], (std::pair<std::string, Json>{"SetSheetNumber", 4}));
+    EXPECT_EQ(under.producer->calls[1].first, "SetLanguage");
+    EXPECT_EQ(under.producer->calls[2], (std::pair<std::string, Json>{"PrintPDF", Json::array({Json::parse(sheetReport), ""})}));
+
+    // A job report after a sheet report, its dialog cancelled: sheet number 0 and no target.
+    under.producer->calls.clear();
+    under.Call("PrintPDF", R"({"reportType": "Job report", "number": 4, "job": "job-2"})");
+    ASSERT_TRUE(loop.RunUntil([&] { return under.producer->calls.size() == 3; }, 5s));
+    EXPECT_EQ(under.producer->calls[0], (std::pair<std::string, Json>{"SetSheetNumber", 0}));
+    EXPECT_EQ(under.app->TargetPrintFile(), "");
+    EXPECT_EQ(under.app->PrintingJobName(), "job-2");
+}
+
+TEST_F(AppOperationsTest, SelectPDFDestinationAloneOnlyChoosesTheTarget) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.dialogs.answers = {std::string("/tmp/none-such-dir-for-mv/report.pdf")};
+    under.Call("SelectPDFDestination", "job-3");
+    loop.RunFor(100ms);
+    EXPECT_EQ(under.app->TargetPrintFile(), "/tmp/none-such-dir-for-mv/report.pdf");
+    EXPECT_EQ(under.producer->calls.size(), 0u);
+    EXPECT_TRUE(under.page.Messages().empty());
+}
+
+}  // namespace
+}  // namespace mv::test

@@ -1,0 +1,89 @@
+// The application object with real job-list workers and a real job loader against a
+// CouchDB-compatible server on port 5984 filled as a press workstation.
+
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/CouchPeer.h"
+#include "tools/fixture/Fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace mv::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fx = mv::fixture;
+
+class AppPeerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        peer_ = new CouchPeer(CouchPeer::AtPort5984());
+        fx::FixtureOptions options;
+        options.seed = 3;
+        options.jobs = 4;
+        workstation_ = new fx::FixtureResult(fx::FillWorkstation(peer_->Url(), options));
+    }
+    static void TearDownTestSuite() {
+        delete workstation_;
+        delete peer_;
+    }
+
+    static Json ConfigWithThePress() {
+        Json config = AppFolderFixture::DefaultConfig();
+        config["remote_hosts"] = Json::array({{{"name", "Press 1"}, {"ip", peer_->Host()}}});
+        return config;
+    }
+    bool WaitForCommit(AppUnderTest& under, const std::string& name, std::size_t count = 1) {
+        return loop.RunUntil([&] { return under.page.Of("commit", name).size() >= count; }, 30s);
+    }
+
+    static CouchPeer* peer_;
+    static fx::FixtureResult* workstation_;
+    tasks::MainLoop loop;
+};
+
+CouchPeer* AppPeerTest::peer_ = nullptr;
+fx::FixtureResult* AppPeerTest::workstation_ = nullptr;
+
+TEST_F(AppPeerTest, AnAnsweringHostIsReportedUpAndItsJobsAreListed) {
+    AppFolderFixture folders(ConfigWithThePress());
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    ASSERT_TRUE(WaitForCommit(under, "LoadJobs")) << "no job list";
+    const auto up = under.page.Of("commit", "SetHostUp");
+    ASSERT_EQ(up.size(), 1u);
+    ASSERT_TRUE(up[0].value.is_string()) << "SetHostUp carries JSON text";
+    const Json host = Json::parse(up[0].value.get<std::string>());
+    EXPECT_EQ(host["ip"], peer_->Host());
+    EXPECT_EQ(host["index"], 0);
+    const auto names = under.page.CommitNames();
+    EXPECT_LT(std::find(names.begin(), names.end(), "SetHostUp"), std::find(names.begin(), names.end(), "LoadJobs"));
+    const Json rows = under.page.Of("commit", "LoadJobs")[0].value;
+    ASSERT_TRUE(rows.is_array());
+    EXPECT_FALSE(rows.empty());
+    EXPECT_TRUE(under.page.Messages().empty());
+}
+
+TEST_F(AppPeerTest, OpeningAJobCommitsItAndRemembersIt) {
+    AppFolderFixture folders(ConfigWithThePress());
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    const fx::FixtureJob& job = workstation_->jobs.back();
+    under.Call("LoadJob", Json{{"initial", true}, {"thread", 0}, {"name", job.id}, {"sheetAndSide", "1Front"}}.dump());
+    ASSERT_TRUE(WaitForCommit(under, "LoadCurrentJob")) << "no job record";
+    const Json record = under.page.Of("commit", "LoadCurrentJob")[0].value;
+    EXPECT_EQ(record["index"]["_id"], job.id);
+    EXPECT_EQ(record["isReload"], true);
+    EXPECT_EQ(folders.StoredConfig()["currentjob_name"], job.id);
+    EXPECT_EQ(folders.StoredConfig()["currentjob_host"], peer_->Host());
+    EXPECT_EQ(under.app->CurrentJobLoader()->JobDBName(), job.dbName);
+
+    under.Call("OpenJobDBForDebug");
+    EXPECT_EQ(under.desktop.opened.back(), "http://127.0.0.1:5984/photon/_design/photon/index.html#" + job.dbName);
+
+    under.Call("LoadJob", Json{{"thread", 0}, {"name", "no-such-job"}, {"sheetAndSide", ""}}.dump());
+    ASSERT_TRUE(loop.RunUntil([&] { return !under.page.Of("event", "error").empty(); }, 30s)) << "no error event";
+    EXPECT_FALSE(under.page.Of("event", "error")[0].value.get<std::string>().empty());
+}
+
+}  // namespace
+}  // namespace mv::test
