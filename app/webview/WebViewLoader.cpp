@@ -8,6 +8,20 @@
 #include "foundation/Settings.h"
 
 namespace mv::webview {
+namespace {
+
+std::string EscapedHtml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
 bool SettingIsOn(const std::string& value) {
     std::string lower = value;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -40,7 +54,8 @@ std::string WebViewLoader::WriteAppStartPage() const {
     std::error_code ignored;
     std::filesystem::create_directories(options_.userDataFolder, ignored);
     const auto page = options_.userDataFolder / "start.html";
-    std::ofstream(page) << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head><body></body></html>\n";
+    std::ofstream(page) << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << EscapedHtml(options_.windowTitle)
+                        << "</title></head><body></body></html>\n";
     return "file://" + page.string();
 }
 

@@ -19,6 +19,8 @@ struct WebViewLoaderOptions {
     bool remoteDebugging = false;
     /// A window needs a display; without one every view is headless.
     bool headless = true;
+    /// The window's caption until the page sets its own.
+    std::string windowTitle = "MorvenaReport";
 
     /// Options from the installation settings ("remote_debugging", default off) and the
     /// environment (DISPLAY or WAYLAND_DISPLAY give a window).

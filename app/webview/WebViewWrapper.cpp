@@ -65,6 +65,17 @@ Json RequestHeadersWith(const Json& original, const std::string& name, const std
     return headers;
 }
 
+// The monitors as the page's monitors expression gave them.
+std::vector<MonitorArea> MonitorsFrom(const Json& evaluation) {
+    std::vector<MonitorArea> monitors;
+    for (const auto& m : evaluation.value("result", Json::object()).value("value", Json::array())) {
+        monitors.push_back({m.value("left", 0), m.value("top", 0), m.value("width", 0), m.value("height", 0),
+                            m.value("workLeft", 0), m.value("workTop", 0), m.value("workWidth", 0),
+                            m.value("workHeight", 0)});
+    }
+    return monitors;
+}
+
 }  // namespace
 
 // Wraps a handler so that it does nothing once this host is gone.
@@ -183,17 +194,24 @@ void TWebViewWrapper::ListenToPage() {
 
 void TWebViewWrapper::OnBrowserCreated() {
     created_ = true;
+    // What was asked for before the page existed applies now.
+    if (zoom_ != 1.0) ApplyZoom();
+    if (!visible_ && !browser_->Headless()) SetWindowState("minimized");
     if (callback_.PublishedOperations().Find("BrowserCreated")) {
         std::weak_ptr<bool> alive = alive_;
         CallPublished("BrowserCreated");
         if (alive.expired()) return;
     }
     EnableBrowserLog();
-    if (zoom_ != 1.0) ApplyZoom();
-    if (placement_) ApplyPlacement();
-    if (!visible_ && !browser_->Headless()) SetWindowState("minimized");
-    if (!skipInitialNavigation_) NavigateToPage();
-    if (willOpenDevTools_) ShowDevTools();
+    auto navigate = [this] {
+        if (!skipInitialNavigation_) NavigateToPage();
+        if (willOpenDevTools_) ShowDevTools();
+    };
+    // The monitors are read from the blank page: a navigation would cut that question short.
+    if (placement_)
+        ApplyPlacement(Guarded(navigate));
+    else
+        navigate();
 }
 
 void TWebViewWrapper::EnableBrowserLog() {
@@ -478,38 +496,37 @@ void TWebViewWrapper::BringToForeground() {
 
 void TWebViewWrapper::SetFullScreen(int monitorIndex, int fixedWidth, int fixedHeight) {
     placement_ = Placement{monitorIndex, fixedWidth, fixedHeight};
-    if (created_) ApplyPlacement();
+    if (created_) ApplyPlacement([] {});
 }
 
 // The monitors come from the page (window management permission), then the window is
 // set back to normal and laid over the chosen monitor.
-void TWebViewWrapper::ApplyPlacement() {
+void TWebViewWrapper::ApplyPlacement(std::function<void()> then) {
     const Placement placement = *placement_;
     browser_->Connection().Send("Browser.grantPermissions", {{"permissions", {"windowManagement"}}}, ReportFailure);
     session_->Send(
         "Runtime.evaluate", {{"expression", kMonitorsExpression}, {"awaitPromise", true}, {"returnByValue", true}},
-        Guarded([this, placement](const CommandReply& reply) {
-            if (!reply.Ok()) return ReportFailure(reply);
-            std::vector<MonitorArea> monitors;
-            for (const auto& m : reply.result.value("result", Json::object()).value("value", Json::array())) {
-                monitors.push_back({m.value("left", 0), m.value("top", 0), m.value("width", 0), m.value("height", 0),
-                                    m.value("workLeft", 0), m.value("workTop", 0), m.value("workWidth", 0),
-                                    m.value("workHeight", 0)});
-            }
-            const WindowBounds bounds =
-                PlaceOnMonitor(monitors, placement.monitorIndex, placement.fixedWidth, placement.fixedHeight);
-            if (bounds.width <= 0 || bounds.height <= 0) return;
-            WithWindow([this, bounds](int windowId, const Json&) {
-                auto& connection = browser_->Connection();
-                connection.Send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}},
-                                ReportFailure);
-                connection.Send("Browser.setWindowBounds",
-                                {{"windowId", windowId},
-                                 {"bounds", {{"left", bounds.left}, {"top", bounds.top}, {"width", bounds.width},
-                                             {"height", bounds.height}}}},
-                                ReportFailure);
-            });
+        Guarded([this, placement, then = std::move(then)](const CommandReply& reply) {
+            PlaceWindow(reply, placement);
+            then();
         }));
+}
+
+void TWebViewWrapper::PlaceWindow(const CommandReply& reply, const Placement& placement) {
+    if (!reply.Ok()) return ReportFailure(reply);
+    const WindowBounds bounds = PlaceOnMonitor(MonitorsFrom(reply.result), placement.monitorIndex,
+                                               placement.fixedWidth, placement.fixedHeight);
+    if (bounds.width <= 0 || bounds.height <= 0) return;
+    WithWindow([this, bounds](int windowId, const Json&) {
+        auto& connection = browser_->Connection();
+        connection.Send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}},
+                        ReportFailure);
+        connection.Send("Browser.setWindowBounds",
+                        {{"windowId", windowId},
+                         {"bounds",
+                          {{"left", bounds.left}, {"top", bounds.top}, {"width", bounds.width}, {"height", bounds.height}}}},
+                        ReportFailure);
+    });
 }
 
 }  // namespace mv::webview

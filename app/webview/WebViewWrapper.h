@@ -121,7 +121,8 @@ private:
     void Evaluate(const std::string& expression);
     void Navigate(const std::string& url);
     void ApplyZoom();
-    void ApplyPlacement();
+    void ApplyPlacement(std::function<void()> then);
+    void PlaceWindow(const detail::CommandReply& reply, const Placement& placement);
     void WithWindow(std::function<void(int windowId, const Json& bounds)> action);
     void SetWindowState(const std::string& state);
     void AddDocumentScript(const std::string& source, std::function<void(const std::string& identifier)> done);

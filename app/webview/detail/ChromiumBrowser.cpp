@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kChildCommandFd = 3;
 constexpr int kChildReplyFd = 4;
+constexpr std::chrono::seconds kSettleLimit{10};
 
 struct Launched {
     ChildProcess process;
@@ -79,16 +80,41 @@ void ChromiumBrowser::Connect(std::unique_ptr<ITransport> transport) {
 void ChromiumBrowser::TakeInitialPages(const CommandReply& reply) {
     if (!reply.Ok()) return Fail(reply.error);
     for (const auto& info : reply.result.value("targetInfos", Json::array())) {
-        if (info.value("type", "") == "page") {
-            unclaimedPages_.push_back(info.value("targetId", ""));
-            ownPages_.insert(info.value("targetId", ""));
-        }
+        if (info.value("type", "") != "page") continue;
+        const std::string targetId = info.value("targetId", "");
+        unclaimedPages_.push_back(targetId);
+        ownPages_.insert(targetId);
+        if (info.value("title", "").empty()) settlingPages_.insert(targetId);
     }
     std::weak_ptr<bool> alive = alive_;
     connection_->Send("Target.setDiscoverTargets", {{"discover", true}}, [this, alive](const CommandReply& reply) {
         if (alive.expired() || state_ == BrowserState::Failed) return;
         if (!reply.Ok()) return Fail(reply.error);
+        discovered_ = true;
+        BecomeReadyWhenSettled();
+    });
+}
+
+// A loaded first page has a title (about:blank's is "about:blank", the start page has one).
+void ChromiumBrowser::SettlePage(const Json& targetInfo) {
+    if (targetInfo.value("title", "").empty()) return;
+    if (settlingPages_.erase(targetInfo.value("targetId", "")) > 0) BecomeReadyWhenSettled();
+}
+
+void ChromiumBrowser::BecomeReadyWhenSettled() {
+    if (!discovered_ || state_ != BrowserState::Starting) return;
+    if (settlingPages_.empty()) {
         state_ = BrowserState::Ready;
+        settleLimit_.reset();
+        return;
+    }
+    if (settleLimit_) return;
+    settleLimit_ = std::make_unique<asio::steady_timer>(io_, kSettleLimit);
+    std::weak_ptr<bool> alive = alive_;
+    settleLimit_->async_wait([this, alive](asio::error_code ec) {
+        if (ec || alive.expired()) return;
+        settlingPages_.clear();  // a page that never reports its title is taken as it is
+        BecomeReadyWhenSettled();
     });
 }
 
@@ -101,6 +127,7 @@ void ChromiumBrowser::Fail(const std::string& why) {
 // A page that another page opened (window.open, target=_blank) is closed at once:
 // the host shows one page per view and never a window of the page's own making.
 void ChromiumBrowser::OnBrowserEvent(const std::string& method, const Json& params) {
+    if (method == "Target.targetInfoChanged") return SettlePage(params.value("targetInfo", Json::object()));
     if (method != "Target.targetCreated") return;
     const Json& info = params.value("targetInfo", Json::object());
     const std::string targetId = info.value("targetId", "");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "app/webview/detail/BrowserSwitches.h"
 #include "app/webview/detail/ChildProcess.h"
@@ -17,8 +18,8 @@ namespace mv::webview::detail {
 
 enum class BrowserState { Starting, Ready, Failed };
 
-/// One browser process over its debugging pipe. It is ready once it has answered and
-/// reports its targets; it closes every page that a page opens by itself.
+/// One browser process over its debugging pipe. It is ready once it has answered, reports
+/// its targets and its first pages have loaded; it closes every page that a page opens by itself.
 class ChromiumBrowser {
 public:
     using PageHandler = std::function<void(std::unique_ptr<DevToolsSession> session, const std::string& error)>;
@@ -48,6 +49,8 @@ private:
     void Fail(const std::string& why);
     void OnBrowserEvent(const std::string& method, const Json& params);
     void Attach(const std::string& targetId, PageHandler onPage);
+    void SettlePage(const Json& targetInfo);
+    void BecomeReadyWhenSettled();
 
     asio::io_context& io_;
     bool headless_;
@@ -56,6 +59,11 @@ private:
     BrowserState state_ = BrowserState::Starting;
     std::string error_;
     std::vector<std::string> unclaimedPages_;
+    // Pages the browser opened with, still loading their first document: a page set up
+    // while its first navigation is under way can lose the scripts injected into it.
+    std::set<std::string> settlingPages_;
+    bool discovered_ = false;
+    std::unique_ptr<asio::steady_timer> settleLimit_;
     std::set<std::string> ownPages_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
