@@ -18,14 +18,14 @@ std::optional<std::size_t> JobCache::PositionOf(const std::string& id) const {
     return found->second;
 }
 
-bool JobCache::Put(const std::string& id, Row row) {
+bool JobCache::Put(const std::string& id, const Row& row) {
     auto found = positions_.find(id);
     if (found != positions_.end()) {
-        rows_[found->second] = std::move(row);
+        rows_[found->second] = row.dump();
         return true;
     }
     positions_.emplace(id, rows_.size());
-    rows_.push_back(std::move(row));
+    rows_.push_back(row.dump());
     ids_.push_back(id);
     return false;
 }

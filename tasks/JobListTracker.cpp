@@ -60,8 +60,9 @@ void JobListTracker::LoadAll(ICouchDB& couch, const std::string& dbName) {
     FCurrentSequence = SequenceText(couch.GetDatabaseInfo(dbName).value("update_seq", CouchJson()));
 }
 
-CouchJson JobListTracker::JobRow(const CouchJson& viewRow, const std::string& id) const {
-    CouchJson row = viewRow.value("value", CouchJson::object());
+CouchJson JobListTracker::JobRow(CouchJson&& viewRow, const std::string& id) const {
+    auto value = viewRow.find("value");
+    CouchJson row = value != viewRow.end() && value->is_object() ? std::move(*value) : CouchJson::object();
     row["_id"] = id;
     row["threadId"] = index_;
     return row;
@@ -85,9 +86,9 @@ void JobListTracker::LoadPages(ICouchDB& couch, const std::string& dbName) {
         }
 
         CouchJson page = CouchJson::array();
-        for (const auto& viewRow : couch.PostView(dbName, kReportDesign, kJoblistView, body)) {
+        for (auto& viewRow : couch.PostView(dbName, kReportDesign, kJoblistView, body)) {
             const std::string id = KeyText(viewRow.value("key", CouchJson()));
-            CouchJson row = JobRow(viewRow, id);
+            CouchJson row = JobRow(std::move(viewRow), id);
             row["already"] = 0;
             cache_.Put(id, row);
             page.push_back(std::move(row));
@@ -127,9 +128,9 @@ void JobListTracker::ApplyChanges(ICouchDB& couch, const std::string& dbName, co
 
     CouchJson updated = CouchJson::array();
     if (!body["keys"].empty()) {
-        for (const auto& viewRow : couch.PostView(dbName, kReportDesign, kJoblistView, body)) {
+        for (auto& viewRow : couch.PostView(dbName, kReportDesign, kJoblistView, body)) {
             const std::string id = viewRow.value("id", std::string());
-            CouchJson row = JobRow(viewRow, id);
+            CouchJson row = JobRow(std::move(viewRow), id);
             const bool already = cache_.Contains(id);
             row["already"] = already ? 1 : 0;
             cache_.Put(id, row);

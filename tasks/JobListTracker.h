@@ -38,7 +38,7 @@ public:
 
 private:
     void LoadPages(ICouchDB& couch, const std::string& dbName);
-    CouchJson JobRow(const CouchJson& viewRow, const std::string& id) const;
+    CouchJson JobRow(CouchJson&& viewRow, const std::string& id) const;
     void SendDocumentCount(ICouchDB& couch, const std::string& dbName);
 
     std::string ip_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/MainLoop.h"
+#include "tasks/MainLoop.h"  // first: it settles asio's configuration
 
 #include <asio/steady_timer.hpp>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// A standard header first: asio decides how it allocates from the library's configuration
+// macros, and every translation unit must decide alike.
+#include <cstddef>
+
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>

@@ -185,6 +185,23 @@ TEST_F(JobsManagerTest, WholeListArrivesInPagesOf250WithoutGapsOrRepeats) {
     }
 }
 
+TEST_F(JobsManagerTest, LaterWholeListsKeepTheStartUpCountAndEndAtThePageWithoutContinuation) {
+    FillJobIndex(Peer(), kJobs, 251);
+    auto recorder = LoadedRecorder(251);
+    Json gone = GetJson(Peer(), "/morvena-jobs/" + JobId(100));
+    gone["_deleted"] = true;
+    BulkSave(Peer(), kJobs, {gone});
+    const std::size_t deleted = recorder->WaitForEvent(JOBS_MSG_DELETED);
+
+    recorder->Manager().GetAllJobs(0);
+    const std::size_t page = recorder->WaitForEvent(JOBS_MSG_JOBS, deleted);
+    recorder->Loop().RunFor(1500ms);
+    ASSERT_EQ(recorder->Events().size(), page + 1);
+    EXPECT_EQ(recorder->Events()[page - 1].Value(),
+              (Json{{"ip", Ip()}, {"count", 250}, {"total", 251}, {"lastjob", JobTimestamp(251)}}));
+    EXPECT_EQ(recorder->Events()[page].Value().size(), 250u);
+}
+
 TEST_F(JobsManagerTest, JobRowsCarryTheJoblistValuesWithTheirDefaults) {
     CreateJobIndex(Peer(), kJobs);
     Json full = JobIndexDocument(2);
