@@ -1,0 +1,205 @@
+// The sections of a report, in the template's order; each gives blocks to lay out:
+// {node} (kept whole) or a table block (split between pages with its head repeated).
+
+import { abPlane, inkColour, lineChart, rangeBars } from './charts.js';
+import { el, tableBlock } from './elements.js';
+import { locale, t } from './texts.js';
+
+export const sectionKeys = ['job_details', 'printing_conditions', 'measurement_numbers', 'summary', 'dotgain',
+  'signature', 'lab_graphs', 'tvi_graphs', 'g7_graphs', 'ctp_graphs', 'sheet_counter', 'deltae_trend',
+  'density_trend', 'g7'];
+
+const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+const num = (v, digits = 2) => (isNumber(v) ? v.toFixed(digits) : '–');
+const signed = (v, digits = 2) => (isNumber(v) ? (v > 0 ? '+' : '') + v.toFixed(digits) : '–');
+const text = (v) => (v === undefined || v === null || v === '' ? '–' : String(v));
+const labText = (lab) => (Array.isArray(lab) ? lab.map((v) => num(v, 1)).join(' / ') : '–');
+const positions = (inks) => [...new Set(inks.flatMap((ink) => Object.keys(ink.tone)).map(Number))].sort((a, b) => a - b);
+
+function dateTime(value) {
+  if (typeof value !== 'string' || value === '') return '–';
+  const date = new Date(value);
+  if (Number.isNaN(date.getTime())) return value;
+  return date.toLocaleString(locale(), { dateStyle: 'medium', timeStyle: 'short' });
+}
+
+function swatch(name, lab) {
+  return el('span', { class: 'ink' }, el('i', { style: `background:${inkColour(name, lab)}` }), name);
+}
+
+function facts(pairs) {
+  return el('dl', { class: 'facts' }, pairs.map(([label, value]) => [el('dt', {}, t(label)), el('dd', {}, text(value))]));
+}
+
+const node = (content) => ({ node: content });
+const empty = () => [node(el('p', { class: 'empty' }, t('pdf_no_data')))];
+const chartRow = (...charts) => node(el('div', { class: 'chart-row' }, charts));
+
+function jobDetails(m) {
+  const pairs = [['pdf_job', m.index.name], ['pdf_job_id', m.index._id], ['pdf_customer', m.index.customer],
+    ['pdf_operator', m.jobReport.operator], ['pdf_started', dateTime(m.index.production_started_at ?? m.index.timestamp)],
+    ['pdf_last_measurement', dateTime(m.index.last_measurement_date)]];
+  if (m.index.sheetAndSide) pairs.push(['pdf_sheet_side', m.index.sheetAndSide]);
+  if (m.sheetReport) pairs.push(['pdf_measurement', `${m.sheetNumber} · ${dateTime(m.sheet.timestamp)}`]);
+  if (m.jobReport.notes) pairs.push(['pdf_notes', m.jobReport.notes]);
+  return [node(facts(pairs))];
+}
+
+function printingConditions(m) {
+  const perfecting = isNumber(m.press.perfector_position) ? (m.press.perfector_position > 0 ? t('pdf_yes') : t('pdf_no')) : '–';
+  return [node(facts([['pdf_press', m.press.name ?? m.index.press], ['pdf_perfecting', perfecting],
+    ['pdf_sequence', m.press.sequence], ['pdf_targetset', m.index.targetset], ['pdf_scoring', m.scoring.name],
+    ['pdf_paper', `L*a*b* ${labText(m.paper)}${m.paperTarget ? ` (${t('pdf_target')} ${labText(m.paperTarget)})` : ''}`]]))];
+}
+
+function measurementNumbers(m) {
+  if (!m.measurements.length) return empty();
+  return [tableBlock(null, [t('pdf_number'), t('pdf_sheet_side'), t('pdf_time'), t('pdf_score'), t('pdf_tags')],
+    m.measurements.map((r) => [String(r.number), r.sheetAndSide, dateTime(r.time), num(r.score, 1), r.tags || '']),
+    'measurements')];
+}
+
+function summary(m) {
+  const blocks = [];
+  const scores = m.scores ?? (m.measurements.length ? m.measurements[m.measurements.length - 1].scores : null);
+  if (scores && Object.keys(scores).length) {
+    blocks.push(node(el('div', { class: 'scores' }, Object.entries(scores).map(([name, score]) =>
+      el('div', { class: 'score' }, el('b', {}, num(score, 0)), el('span', {}, t(`pdf_${name}`)))))));
+  }
+  if (m.inks.length) {
+    blocks.push(tableBlock(null, [t('pdf_ink'), t('pdf_density'), t('pdf_target'), t('pdf_deviation'), 'L*a*b*',
+      t('pdf_delta_e'), t('pdf_delta_e_max')], m.inks.map((ink) => [swatch(ink.name, ink.targetLab), num(ink.density),
+      num(ink.densityTarget), signed(isNumber(ink.density) && isNumber(ink.densityTarget) ? ink.density - ink.densityTarget : null),
+      labText(ink.lab), num(ink.deltaE), num(ink.deltaEMax)])));
+  }
+  if (m.overprints.length) {
+    blocks.push(tableBlock(null, [t('pdf_overprint'), 'L*a*b*', t('pdf_delta_e')],
+      m.overprints.map((o) => [swatch(o.name, o.lab), labText(o.lab), num(o.deltaE)])));
+  }
+  return blocks.length ? blocks : empty();
+}
+
+function dotgain(m) {
+  const tones = positions(m.inks);
+  if (!tones.length) return empty();
+  return [tableBlock(null, [t('pdf_ink'), ...tones.map((p) => `${p} %`), ...tones.map((p) => `${t('pdf_target')} ${p} %`)],
+    m.inks.map((ink) => [swatch(ink.name, ink.targetLab), ...tones.map((p) => num(ink.tone[p], 1)),
+      ...tones.map((p) => num(ink.toneTarget[p], 1))]))];
+}
+
+function signature() {
+  const line = (label) => el('div', { class: 'signature-line' }, el('span', {}, t(label)));
+  return [node(el('div', { class: 'signature' }, el('p', {}, t('pdf_signature_note')),
+    el('div', { class: 'signature-lines' }, line('pdf_signature_printer'), line('pdf_signature_customer'), line('pdf_signature_date'))))];
+}
+
+function labGraphs(m) {
+  const inks = m.inks.filter((ink) => ink.lab || ink.targetLab);
+  if (!inks.length) return empty();
+  const lightness = lineChart({
+    width: 330, height: 240, digits: { x: 0, y: 0 }, xDomain: [0, inks.length + 1], xTicks: [], yDomain: [0, 100],
+    series: inks.map((ink, i) => ({ name: `${ink.name} L*`, colour: inkColour(ink.name, ink.targetLab),
+      points: [[i + 1, ink.lab?.[0]], [i + 1, ink.targetLab?.[0]]].filter((p) => isNumber(p[1])) })),
+  });
+  return [chartRow(abPlane({ size: 300, inks: [...inks, ...m.overprints.map((o) => ({ name: o.name, lab: o.lab }))] }), lightness)];
+}
+
+function toneCurve(ink, positionsOf) {
+  return [[0, 0], ...positionsOf.map((p) => [p, ink.tone[p]]), [100, 0]];
+}
+
+function tviGraphs(m) {
+  const tones = positions(m.inks);
+  if (!tones.length) return empty();
+  const series = m.inks.flatMap((ink) => {
+    const colour = inkColour(ink.name, ink.targetLab);
+    return [{ name: ink.name, colour, points: toneCurve(ink, tones) },
+      { name: `${ink.name} ${t('pdf_target')}`, colour, dashed: true, hideInLegend: true,
+        points: [[0, 0], ...tones.map((p) => [p, ink.toneTarget[p]]), [100, 0]] }];
+  });
+  return [chartRow(lineChart({ width: 680, height: 240, series, xDomain: [0, 100], xTicks: [0, 25, 50, 75, 100] }))];
+}
+
+function processInks(m) {
+  const find = (letter) => m.inks.find((ink) => ink.name.toLowerCase().startsWith(letter));
+  return { c: find('c'), m: find('m'), y: find('y'), k: find('b') ?? find('k') };
+}
+
+function g7Graphs(m) {
+  const tones = positions(m.inks);
+  const inks = processInks(m);
+  if (!tones.length || !inks.k) return empty();
+  const printed = (ink) => [[0, 0], ...tones.map((p) => [p, p + (ink?.tone[p] ?? NaN)]), [100, 100]];
+  const cmy = ['c', 'm', 'y'].map((key) => inks[key]).filter(Boolean);
+  const average = [[0, 0], ...tones.map((p) => [p, p + cmy.reduce((sum, ink) => sum + (ink.tone[p] ?? 0), 0) / (cmy.length || 1)]), [100, 100]];
+  return [chartRow(lineChart({ width: 680, height: 240, xDomain: [0, 100], yDomain: [0, 100], xTicks: [0, 25, 50, 75, 100],
+    title: t('pdf_gray_balance'),
+    series: [{ name: 'CMY', colour: '#7a5c99', points: average }, { name: inks.k.name, colour: inkColour(inks.k.name), points: printed(inks.k) },
+      { name: '—', colour: '#bbbbbb', dashed: true, hideInLegend: true, points: [[0, 0], [100, 100]] }] }))];
+}
+
+function ctpGraphs(m) {
+  const tones = positions(m.inks);
+  if (!tones.length) return empty();
+  const series = m.inks.map((ink) => ({ name: ink.name, colour: inkColour(ink.name, ink.targetLab),
+    points: [[0, 0], ...tones.map((p) => [p, p - ((ink.tone[p] ?? 0) - (ink.toneTarget[p] ?? 0))]), [100, 100]] }));
+  series.push({ name: '—', colour: '#bbbbbb', dashed: true, hideInLegend: true, points: [[0, 0], [100, 100]] });
+  return [chartRow(lineChart({ width: 680, height: 240, series, xDomain: [0, 100], yDomain: [0, 100], xTicks: [0, 25, 50, 75, 100],
+    title: t('pdf_plate_correction') }))];
+}
+
+function sheetCounter(m) {
+  const perSide = new Map();
+  for (const r of m.measurements) perSide.set(r.sheetAndSide, (perSide.get(r.sheetAndSide) ?? 0) + 1);
+  const blocks = [node(facts([['pdf_sheets_counted', m.index.sheets_counted_total], ['pdf_scans', m.index.number_of_scans]]))];
+  if (perSide.size) {
+    blocks.push(tableBlock(t('pdf_measured_per_side'), [t('pdf_sheet_side'), t('pdf_scans')],
+      [...perSide].map(([side, count]) => [side || '–', String(count)])));
+  }
+  return blocks;
+}
+
+function deltaETrend(m) {
+  const rows = m.measurements.filter((r) => Object.keys(r.scores).length);
+  if (rows.length < 1) return empty();
+  const names = [...new Set(rows.flatMap((r) => Object.keys(r.scores)))];
+  const colours = ['#333333', '#00a0e0', '#e0007a', '#d8a800', '#1e9a4b'];
+  const xs = rows.map((r, i) => i + 1);
+  return [chartRow(lineChart({ width: 680, height: 220, title: t('pdf_score_trend'), yDomain: [0, 100],
+    xDomain: [1, Math.max(2, rows.length)], xTicks: xs.length <= 20 ? xs : undefined,
+    series: names.map((name, i) => ({ name: t(`pdf_${name}`), colour: colours[i % colours.length],
+      points: rows.map((r, j) => [j + 1, r.scores[name]]) })) }))];
+}
+
+function densityTrend(m) {
+  const rows = m.inks.filter((ink) => isNumber(ink.density));
+  if (!rows.length) return empty();
+  return [node(el('p', { class: 'chart-title' }, t('pdf_density_range'))), chartRow(rangeBars({ width: 680,
+    rows: rows.map((ink) => ({ name: ink.name, colour: inkColour(ink.name, ink.targetLab), min: ink.densityMin ?? ink.density,
+      value: ink.density, max: ink.densityMax ?? ink.density, target: ink.densityTarget })) }))];
+}
+
+function g7(m) {
+  const inks = m.inks.filter((ink) => isNumber(ink.tone[50]));
+  if (!inks.length) return empty();
+  const tolerance = isNumber(m.scoring?.limits?.tone) ? m.scoring.limits.tone : 4;
+  return [tableBlock(t('pdf_mid_tone'), [t('pdf_ink'), t('pdf_tone'), t('pdf_target'), t('pdf_deviation'), t('pdf_tolerance'), t('pdf_result')],
+    inks.map((ink) => {
+      const deviation = isNumber(ink.toneTarget[50]) ? ink.tone[50] - ink.toneTarget[50] : null;
+      const pass = deviation === null || Math.abs(deviation) <= tolerance;
+      return [swatch(ink.name, ink.targetLab), num(ink.tone[50], 1), num(ink.toneTarget[50], 1), signed(deviation, 1),
+        `± ${num(tolerance, 1)}`, el('span', { class: pass ? 'pass' : 'fail' }, t(pass ? 'pdf_pass' : 'pdf_fail'))];
+    }))];
+}
+
+const builders = {
+  job_details: jobDetails, printing_conditions: printingConditions, measurement_numbers: measurementNumbers,
+  summary, dotgain, signature, lab_graphs: labGraphs, tvi_graphs: tviGraphs, g7_graphs: g7Graphs,
+  ctp_graphs: ctpGraphs, sheet_counter: sheetCounter, deltae_trend: deltaETrend, density_trend: densityTrend, g7,
+};
+
+/** The sections switched on in `sections` (a TPDFSections object): [{key, title, blocks}]. */
+export function buildSections(model, sections) {
+  const on = sections && typeof sections === 'object' ? sections : {};
+  return sectionKeys.filter((key) => on[key] === true).map((key) => ({ key, title: t(`pdf_${key}`), blocks: builders[key](model) }));
+}
