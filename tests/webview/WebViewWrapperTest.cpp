@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <regex>
+#include <algorithm>
 
 #include "BrowserTestSupport.h"
 #include "RecordingHttpServer.h"
@@ -102,6 +103,22 @@ TEST_F(WebViewWrapperTest, CommitsEventsAndConsoleLinesReachThePageInOrderAndSha
               R"({"_event":"PDF_SetPage","_value":2},{"_log":"stamp"},"pdfDone",{"_event":"PDF_SetPage","_value":3}])");
     EXPECT_EQ(view->GetCommitsBuffer().dump(),
               R"({"SetRemote":"","SetAppVersion":"1.2.3","LoadConfig":{"remote_hosts":[{"name":"P1","ip":"127.0.0.2"}]},"Jobs":[1,"two"]})");
+}
+
+TEST_F(WebViewWrapperTest, ConsoleLinesAreCopiedToTheLogFileOnceLoggingIsOn) {
+    TempFolder out;
+    auto view = OpenTestPage();
+    view->ConsoleLog("before logging");
+    view->EnableLogging(out.Path() / "console.log");
+    view->ConsoleLog("Printing page 1");
+    view->ConsoleLog("Merging page 2");
+    std::string content;
+    ASSERT_TRUE(RunUntil(*io_, [&] {
+        content = ReadFile(out.Path() / "console.log");
+        return std::count(content.begin(), content.end(), '\r') == 2;
+    }));
+    EXPECT_TRUE(std::regex_match(content, std::regex(R"([-0-9T:.]+Z: Printing page 1\r[-0-9T:.]+Z: Merging page 2\r)")))
+        << content;
 }
 
 TEST_F(WebViewWrapperTest, MessageBoxesAppearAsAModalDialogInThePage) {
