@@ -46,6 +46,9 @@ public:
         operations_.Publish("PrintComplete", [this] { ++printsComplete; });
         operations_.Publish("Echo", [this](const std::string& text) { echoes.push_back(text); });
         operations_.Publish("Report", [this](const std::string& text) { reports.push_back(text); });
+        operations_.Publish("MinimizeApplication", [this] {
+            if (onMinimize) onMinimize();
+        });
         operations_.Publish("Pong", [this](const std::string& text) {
             ++pongs;
             lastPongSize = text.size();
@@ -53,6 +56,7 @@ public:
     }
     const HostOperations& PublishedOperations() const override { return operations_; }
 
+    std::function<void()> onMinimize;
     int initialLoads = 0;
     int browserCreated = 0;
     int printsComplete = 0;

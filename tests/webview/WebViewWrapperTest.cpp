@@ -75,6 +75,17 @@ TEST_F(WebViewWrapperTest, DispatchesPageCallsByNameWithoutRegardToCase) {
     EXPECT_EQ(messages, (std::vector<std::string>{"Unknown host function: NoSuchOperation"}));
 }
 
+// The printing page's MinimizeApplication frees the very view whose message called it.
+TEST_F(WebViewWrapperTest, AnOperationMayFreeTheViewThatCalledIt) {
+    auto view = OpenTestPage();
+    callback.onMinimize = [&] { view.reset(); };
+    auto* raw = view.get();
+    raw->Broadcast("minimize-then-echo");
+    ASSERT_TRUE(RunUntil(*io_, [&] { return view == nullptr; }));
+    RunFor(*io_, std::chrono::milliseconds(300));
+    EXPECT_TRUE(callback.echoes.empty());  // the page went with its view
+}
+
 TEST_F(WebViewWrapperTest, CommitsEventsAndConsoleLinesReachThePageInOrderAndShape) {
     auto view = OpenTestPage();
     view->SetUseCommitsBuffer(true);
