@@ -1,0 +1,118 @@
+// The report program against a fixture press workstation: the main page fills its job list,
+// opens a job and follows it live while the workstation goes on measuring. Runs the program's
+// own main form and browser in this process; the page is read through a DevTools session of
+// the test's own. Screenshots go to ${MV_BINARY_DIR}/test-artifacts/e2e/.
+
+#include "app/AppFolders.h"
+#include "app/ReportHostForm.h"
+#include "app/webview/WebViewLoader.h"
+#include "tasks/MainLoop.h"
+#include "tests/e2e/PageProbe.h"
+#include "tests/e2e/ReportInstallation.h"
+#include "tests/support/CouchPeer.h"
+#include "tools/fixture/Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <numeric>
+
+namespace mv::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kJobs = 12;
+
+/// Measurements listed by the job's own snapshot (all its sheet sides).
+int MeasurementsOf(const fixture::FixtureJob& job) {
+    return std::accumulate(job.sides.begin(), job.sides.end(), 0,
+                           [](int sum, const fixture::FixtureSheetSide& side) { return sum + int(side.measurements.size()); });
+}
+
+std::string Count(const std::string& selector) {
+    return "document.querySelectorAll('" + selector + "').length";
+}
+
+class MainPageEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peer_ = std::make_unique<test::CouchPeer>(test::CouchPeer::AtPort5984());
+        fixture::FixtureOptions options;
+        options.jobs = kJobs;
+        fill_ = fixture::FillWorkstation(fixture::Server(peer_->Url()), options);
+        installation_ = std::make_unique<ReportInstallation>(ReportInstallation::ConfigWithHost(peer_->Host()));
+        artifacts_ = ArtifactDir("e2e");
+    }
+
+    void TearDown() override {
+        probe_.reset();
+        form_.reset();
+        loader_.reset();
+        loop_.reset();
+        installation_.reset();
+    }
+
+    void StartProgram() {
+        loop_ = std::make_unique<tasks::MainLoop>();
+        const TAppFolders folders = TAppFolders::FromEnvironment();
+        loader_ = std::make_unique<webview::WebViewLoader>(
+            loop_->Context(), webview::WebViewLoaderOptions::FromEnvironment(folders.BrowserUserDataFolder("MVReport")));
+        form_ = std::make_unique<TReportHostForm>(*loop_, *loader_, folders, ReportProducerFactory{});
+        form_->FormCreate();
+        form_->FormShow();
+        probe_ = std::make_unique<PageProbe>(*loop_, loader_->BrowserFor(webview::ViewKind::Visible).Connection(),
+                                             "mvreport/home", 60s);
+        probe_->SetViewport(1280, 800);
+    }
+
+    void Shot(const std::string& name) {
+        EXPECT_TRUE(probe_->Screenshot((artifacts_ / (name + ".png")).string())) << name;
+    }
+
+    const fixture::FixtureJob& NewestJob() const { return fill_.jobs.back(); }
+
+    std::unique_ptr<test::CouchPeer> peer_;
+    fixture::FixtureResult fill_;
+    std::unique_ptr<ReportInstallation> installation_;
+    std::filesystem::path artifacts_;
+    std::unique_ptr<tasks::MainLoop> loop_;
+    std::unique_ptr<webview::WebViewLoader> loader_;
+    std::unique_ptr<TReportHostForm> form_;
+    std::unique_ptr<PageProbe> probe_;
+};
+
+TEST_F(MainPageEndToEnd, ListsJobsOpensOneAndFollowsItLive) {
+    StartProgram();
+
+    // The job list: every job of the workstation, the host shown as reachable.
+    ASSERT_TRUE(probe_->WaitFor(Count("table.jobs tbody tr[data-key]") + " === " + std::to_string(kJobs), 60s))
+        << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
+    EXPECT_EQ(probe_->Evaluate(Count(".host-card.host-up")), 1);
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('table.jobs tbody td.job-id').firstChild.textContent"),
+              NewestJob().id);
+    EXPECT_TRUE(probe_->WaitFor(Count(".daily .legend li") + " > 0", 20s));
+    Shot("job-list");
+
+    // Opening the newest job shows its measurements.
+    const fixture::FixtureJob& job = NewestJob();
+    const int measurements = MeasurementsOf(job);
+    ASSERT_GT(measurements, 0);
+    probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + job.id + "\"] td.job-id').click()");
+    ASSERT_TRUE(probe_->WaitFor(Count(".measurements tbody tr") + " === " + std::to_string(measurements), 60s))
+        << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.job-header .facts .fact span:last-child').textContent"), job.id);
+    EXPECT_GT(probe_->Evaluate(Count(".sections table")), 4);
+    Shot("job");
+
+    // The workstation measures another sheet: the open job is reloaded and lists it.
+    const int added = fixture::AddMeasurement(fixture::Server(peer_->Url()), job.id, "1Front");
+    ASSERT_TRUE(probe_->WaitFor(Count(".measurements tbody tr") + " === " + std::to_string(measurements + 1), 60s));
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.measurements tbody tr').dataset.measurement"),
+              std::to_string(added));
+    Shot("job-live");
+}
+
+}  // namespace
+}  // namespace mv::e2e
