@@ -65,6 +65,19 @@ void TParallelBase::EndTask() {
     }
 }
 
+void TParallelBase::PollCommands(const std::function<void(const tasks::TaskMessage&)>& handleCommand,
+                                 const std::function<void()>& periodicWork) {
+    while (!CancellationSignalled()) {
+        if (!WaitForNextPass()) {
+            return;
+        }
+        if (auto command = TakeCommand()) {
+            handleCommand(*command);
+        }
+        periodicWork();
+    }
+}
+
 bool TParallelBase::WaitForNextPass(std::chrono::milliseconds pause) {
     auto* task = CurrentTask();
     return task && task->Sleep(pause) && CurrentTask() != nullptr;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,26 @@ public:
 protected:
     /// Asks the task to end when the worker still has one (the final step of every Start).
     void EndTask();
+
+    /// Calls EndTask when it goes out of scope, however Start is left:
+    ///   void Start() override { TParallelBase::Start(); auto endTask = EndTaskOnExit(); ... }
+    class [[nodiscard]] EndTaskGuard {
+    public:
+        explicit EndTaskGuard(TParallelBase& worker) : worker_(worker) {}
+        ~EndTaskGuard() { worker_.EndTask(); }
+        EndTaskGuard(const EndTaskGuard&) = delete;
+        EndTaskGuard& operator=(const EndTaskGuard&) = delete;
+
+    private:
+        TParallelBase& worker_;
+    };
+    EndTaskGuard EndTaskOnExit() { return EndTaskGuard(*this); }
+
+    /// The polling loop of the long-running workers: until the cancellation token is signalled
+    /// or the task is gone, waits one pass, handles at most one command, then does the
+    /// periodic work. What the handlers raise ends the loop.
+    void PollCommands(const std::function<void(const tasks::TaskMessage&)>& handleCommand,
+                      const std::function<void()>& periodicWork);
     /// One pass of the polling loop: sleeps 1000 ms; false when the task is gone or its
     /// cancellation token is signalled (the loop then ends).
     bool WaitForNextPass(std::chrono::milliseconds pause = std::chrono::milliseconds(1000));

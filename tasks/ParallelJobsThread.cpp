@@ -17,14 +17,11 @@ constexpr const char* kJobsReportDb = "morvena-jobs-report";
 
 void TParallelJobsThread::Start() {
     TParallelBase::Start();
-    struct EndTaskAtExit {
-        TParallelJobsThread& worker;
-        ~EndTaskAtExit() { worker.EndTask(); }
-    } endTask{*this};
+    auto endTask = EndTaskOnExit();
 
     tasks::DebugOutput("Running thread for jobs " + std::to_string(CurrentTask()->UniqueId()));
     if (Connect()) {
-        ServeCommands();
+        PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); }, [this] { FollowChanges(); });
     }
 }
 
@@ -64,18 +61,6 @@ void TParallelJobsThread::ChooseJobsDatabase() {
     }
     if (DBNAME_JOBS.empty()) {
         throw std::runtime_error("Morvena applications not properly setup for " + FIP);
-    }
-}
-
-void TParallelJobsThread::ServeCommands() {
-    while (!CancellationSignalled()) {
-        if (!WaitForNextPass()) {
-            return;
-        }
-        if (auto command = TakeCommand()) {
-            HandleCommand(*command);
-        }
-        FollowChanges();
     }
 }
 

@@ -24,7 +24,6 @@ private:
     /// False when the host is down (reported) or its databases could not be set up (reported).
     bool Connect();
     void ChooseJobsDatabase();
-    void ServeCommands();
     void HandleCommand(const tasks::TaskMessage& command);
     void DeleteJobs(const std::string& idsText);
     void SendJobSheets(const std::string& jobId);
