@@ -1,7 +1,8 @@
 // The whole job list of a press host against pouchdb-server, beside the bare view requests of
 // the same pages in the same run: wall time and the peak heap each adds.
 //
-//   build/bench/tasks/tasks_joblist_bench --benchmark_counters_tabular=true
+//   build/bench/tasks/tasks_joblist_bench --benchmark_enable_random_interleaving=true
+// (interleaving puts both kinds under the same load of the machine)
 
 #include "couchdb/ICouchDB.h"
 #include "tasks/DesignDocuments.h"
@@ -142,7 +143,7 @@ void BM_WholeListLoad(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareViewRequests)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WholeListLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareViewRequests)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_WholeListLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 BENCHMARK_MAIN();
