@@ -11,6 +11,7 @@
 #include "app/MainPage.h"
 #include "app/ReportConfig.h"
 #include "app/ReportProducer.h"
+#include "app/pdf/PDFStatus.h"
 #include "app/webview/FileDialogs.h"
 #include "app/webview/HostCallback.h"
 #include "couchdb/ICouchDB.h"
@@ -95,8 +96,9 @@ public:
     // ---- Worker handlers (main thread) ----
     void OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific);
     void OnJobsMessage(tasks::TaskControl& task, const tasks::TaskMessage& msg);
-    // The PDF producer's status handler, OnPDFStatus, is declared with the producer's status
-    // type beside the producer (app/pdf) and defined in its own file of this class.
+    /// The PDF producer's reports: progress and errors to the main page; on pdfDone the joined
+    /// file moves to the chosen target. Throws when that move fails.
+    void OnPDFStatus(pdf::TPDFStatus status, const std::string& text);
 
     /// Reads Documents/Kaldo/lang/<code>.json, keeps it and commits "setLanguage"; a failure
     /// is shown as "Error loading language: …".
