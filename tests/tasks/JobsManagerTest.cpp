@@ -391,3 +391,51 @@ TEST_F(JobsManagerTest, CommandsForAHostWithoutWorkerAreDropped) {
     recorder.Loop().RunFor(100ms);
     EXPECT_TRUE(recorder.Events().empty());
 }
+
+TEST_F(JobsManagerTest, CarriedJobDesignAnswersTheViewsOfAJobDatabase) {
+    Json design = ReadDesignDocument(kDesignJob);
+    design.erase("_rev");
+    ASSERT_EQ(Peer().Send("PUT", "/jobdb").status, 201);
+    PutJson(Peer(), "/jobdb/_design/job", design);
+    const Json measurement{
+        {"type", "processed-measurement"},
+        {"Number", 1},
+        {"Patches", Json::array({
+                        Json{{"PatchType", "Solid"}, {"UnitNumber", 1}, {"DeltaE", 2.0}, {"Density", 1.5}, {"LAB", {{"L", 50}, {"a", 1}, {"b", 2}}}},
+                        Json{{"PatchType", "Spot"}, {"UnitNumber", 1}, {"DeltaE", 4.0}, {"Density", 1.7}, {"LAB", {{"L", 52}, {"a", 3}, {"b", 4}}}},
+                        Json{{"PatchType", "Solid"}, {"UnitNumber", 2}, {"DeltaE", 0}, {"Density", 1.0}},
+                        Json{{"PatchType", "TVI"}, {"UnitNumber", 1}, {"TVIPosition", 50}, {"TVICalculatedValue", 14}},
+                    })}};
+    const Json inkTarget{{"type", "inktarget"}, {"color_id", "cyan"}, {"name", "cyan"}, {"density", {{"target", 1.4}}}};
+    BulkSave(Peer(), "jobdb", {measurement, inkTarget});
+
+    auto rows = [&](const std::string& view, const std::string& query) {
+        return GetJson(Peer(), "/jobdb/_design/job/_view/" + view + query).at("rows");
+    };
+    auto statistics = [](const Json& row) { return std::pair(row.at("value").at("sum").get<double>(), row.at("value").at("count").get<int>()); };
+
+    const Json deltaE = rows("deltae_avg", "?group=true");
+    ASSERT_EQ(deltaE.size(), 1u);
+    EXPECT_EQ(deltaE[0].at("key"), Json::array({1, 1}));
+    EXPECT_EQ(statistics(deltaE[0]), std::pair(6.0, 2));
+
+    const Json density = rows("density_avg", "?group=true");
+    ASSERT_EQ(density.size(), 2u);
+    EXPECT_EQ(statistics(density[0]), std::pair(3.2, 2));
+    EXPECT_EQ(density[1].at("key"), Json::array({1, 2}));
+
+    const Json lab = rows("print_lab", "?group=true");
+    ASSERT_EQ(lab.size(), 1u);
+    EXPECT_EQ(lab[0].at("key"), Json::array({1, 1}));
+    EXPECT_EQ(lab[0].at("value"), Json::array({102, 4, 6, 2}));
+
+    const Json toneValues = rows("dotgain_avg_report", "?group=true");
+    ASSERT_EQ(toneValues.size(), 1u);
+    EXPECT_EQ(toneValues[0].at("key"), Json::array({1, 1, 50}));
+    EXPECT_EQ(statistics(toneValues[0]), std::pair(14.0, 1));
+
+    const Json targets = rows("inktargets", "");
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].at("key"), "cyan");
+    EXPECT_EQ(targets[0].at("value").at("density").at("target"), 1.4);
+}
