@@ -1,6 +1,6 @@
 // The page's start: a small hash router. "#/mvreport/home" is the main page; the printing
 // view's "#/mvreport-printout/<sheet number>" is handed to printout/printout.js, which
-// exports mount(rootElement, sheetNumber).
+// exports startPrintout(rootElement, sheetNumber) and brings its own style sheet.
 import { h, renderWhenChanged } from './dom.js';
 import { t } from './i18n.js';
 import { state, update, subscribe, dismissNotice } from './store.js';
@@ -71,6 +71,7 @@ function mountMainPage(root) {
 /** Follows the host's reports with the page's own steps: the last job reopened, daily results. */
 function followHostReports() {
   let firstJobsShown = false;
+  let allJobsShown = false;
   onCommit((name, value) => {
     if (name === 'SetHostUp') {
       const ip = (() => { try { return JSON.parse(value).ip; } catch { return ''; } })();
@@ -80,6 +81,14 @@ function followHostReports() {
     if (name === 'LoadJobs' && !firstJobsShown && Array.isArray(value) && value.length > 0) {
       firstJobsShown = true;
       requestAnimationFrame(() => console.info(`mv-ui: first jobs shown ${Math.round(performance.now())} ms after page start`));
+    }
+    if (name === 'LoadJobs' && !allJobsShown) {
+      const totals = Object.values(state.hostStatus).filter((status) => status.state === 'up');
+      const expected = totals.reduce((sum, status) => sum + (status.total || 0), 0);
+      if (expected > 0 && state.jobs.size >= expected) {
+        allJobsShown = true;
+        requestAnimationFrame(() => console.info(`mv-ui: all ${state.jobs.size} jobs listed ${Math.round(performance.now())} ms after page start`));
+      }
     }
   });
 }
@@ -97,9 +106,10 @@ function startMainPage(root) {
 
 async function startPrintout(root, sheetNumber) {
   document.body.classList.add('printout');
+  document.querySelector('link[href="css/app.css"]')?.remove();
   try {
     const printout = await import('../printout/printout.js');
-    const mount = printout.mount ?? printout.default;
+    const mount = printout.startPrintout ?? printout.mount ?? printout.default;
     if (typeof mount === 'function') mount(root, sheetNumber);
   } catch (error) {
     console.warn('mv-ui: no printing page', error);
