@@ -17,7 +17,7 @@ apt_packages=(
   libqpdf-dev qpdf
   libjansson-dev liblcms2-dev libpng-dev
   chromium poppler-utils fonts-dejavu-core
-  python3 python3-aiosmtpd
+  python3 python3-aiosmtpd xvfb x11-utils
   curl ca-certificates procps iproute2
 )
 missing=()
