@@ -1,0 +1,80 @@
+#include "tests/pdf/PdfFiles.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace mv::pdf::testing {
+
+std::string OnePagePdf(const std::string& text, double widthPoints, double heightPoints) {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
+    std::ostringstream size;
+    size << widthPoints << " " << heightPoints;
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size.str() +
+            "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const auto offset : offsets) {
+        std::array<char, 32> line{};
+        std::snprintf(line.data(), line.size(), "%010zu 00000 n \n", offset);
+        pdf += line.data();
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+void WriteOnePagePdf(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << OnePagePdf(text);
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return {};
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), n);
+    return output;
+}
+
+namespace {
+std::string Quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
+
+std::string InfoField(const std::filesystem::path& file, const std::string& field) {
+    std::istringstream info(CommandOutput("pdfinfo " + Quoted(file) + " 2>/dev/null"));
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        const auto value = line.find_first_not_of(' ', field.size() + 1);
+        return value == std::string::npos ? std::string() : line.substr(value);
+    }
+    return {};
+}
+}  // namespace
+
+std::string PdfText(const std::filesystem::path& file) {
+    return CommandOutput("pdftotext -layout " + Quoted(file) + " - 2>/dev/null");
+}
+
+int PdfPageCount(const std::filesystem::path& file) {
+    const std::string pages = InfoField(file, "Pages");
+    return pages.empty() ? -1 : std::stoi(pages);
+}
+
+std::string PdfPageSize(const std::filesystem::path& file) { return InfoField(file, "Page size"); }
+
+}  // namespace mv::pdf::testing

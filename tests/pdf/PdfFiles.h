@@ -1,0 +1,23 @@
+#pragma once
+
+// PDF files for the tests: small ones made here, and what poppler's tools read from a file.
+
+#include <filesystem>
+#include <string>
+
+namespace mv::pdf::testing {
+
+/// A valid one-page PDF of the given size (points) whose text is `text`.
+std::string OnePagePdf(const std::string& text, double widthPoints = 595, double heightPoints = 842);
+void WriteOnePagePdf(const std::filesystem::path& file, const std::string& text);
+
+/// The output of a command (standard output only); empty when it cannot run.
+std::string CommandOutput(const std::string& command);
+/// pdftotext of the whole file, with its page breaks (form feeds).
+std::string PdfText(const std::filesystem::path& file);
+/// pdfinfo's "Pages:"; -1 when the file cannot be read.
+int PdfPageCount(const std::filesystem::path& file);
+/// pdfinfo's "Page size:" line value, e.g. "595.92 x 841.92 pts (A4)".
+std::string PdfPageSize(const std::filesystem::path& file);
+
+}  // namespace mv::pdf::testing

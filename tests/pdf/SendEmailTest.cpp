@@ -1,0 +1,184 @@
+// The e-mail worker against a real SMTP server on loopback (aiosmtpd with STARTTLS).
+
+#include "app/pdf/ParallelSendEmail.h"
+#include "app/pdf/SmtpMail.h"
+#include "tasks/MainLoop.h"
+#include "tasks/TaskControl.h"
+#include "tests/support/SmtpPeer.h"
+#include "tests/support/TestFiles.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace mv::pdf {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kReportBytes = "%PDF-1.4 tiny report";  // short: one base64 line
+constexpr const char* kReportBase64 = "JVBERi0xLjQgdGlueSByZXBvcnQ=";
+
+struct MailRun {
+    std::vector<std::uint16_t> ids;
+    std::string errorText;
+};
+
+// Runs one e-mail task to its end, as the PDF producer starts it.
+MailRun RunMailTask(const Json& params, const std::filesystem::path& file) {
+    tasks::MainLoop loop;
+    MailRun run;
+    bool ended = false;
+    auto task = tasks::CreateTask(loop, std::make_unique<TParallelSendEmail>());
+    task->SetParameter("filePath", file.string())
+        .SetParameter("params", params.dump())
+        .OnMessage([&](tasks::TaskControl&, const tasks::TaskMessage& message) {
+            run.ids.push_back(message.Id());
+            if (message.Id() == EMAIL_MSG_ERROR) run.errorText = message.AsText();
+            ended = ended || message.Id() != EMAIL_MSG_STARTING;
+        })
+        .Run();
+    EXPECT_TRUE(loop.RunUntil([&] { return ended && task->Finished(); }, std::chrono::seconds(90)));
+    return run;
+}
+
+class SendEmailTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        report = folder.Path() / "merged.pdf";
+        test::WriteFile(report, kReportBytes);
+    }
+    void TearDown() override { unsetenv("MORVENA_SMTP_CA_FILE"); }
+
+    // The server's certificate is trusted through the installation setting.
+    static void Trust(const test::SmtpPeer& server) {
+        setenv("MORVENA_SMTP_CA_FILE", server.CertificateFile().c_str(), 1);
+    }
+    static Json Request(const test::SmtpPeer& server, Json changes = Json::object()) {
+        Json request{{"reportType", "Job report"},   {"job", "J-1042"},
+                     {"email", "anna@example.test"}, {"smtp_host", server.Host()},
+                     {"smtp_port", server.Port()},   {"smtp_use_authentication", false},
+                     {"smtp_user", ""},              {"smtp_password", ""},
+                     {"smtp_from", "press@example.test"}};
+        request.update(changes);
+        return request;
+    }
+
+    test::TempDir folder{"mv-pdf-mail"};
+    std::filesystem::path report;
+};
+
+TEST_F(SendEmailTest, DeliversTheReportAsAttachmentToEveryRecipient) {
+    test::SmtpPeer server;
+    Trust(server);
+    const MailRun run = RunMailTask(
+        Request(server, {{"email", "anna@example.test, ben@example.test"}, {"smtp_user", "unused"}}), report);
+    EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
+
+    ASSERT_TRUE(server.WaitForMessages(1));
+    const auto mails = server.Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].mailFrom, "press@example.test");
+    EXPECT_THAT(mails[0].rcptTos, ElementsAre("anna@example.test", "ben@example.test"));
+    const std::string& message = mails[0].message;
+    EXPECT_THAT(message, HasSubstr("Subject: MVReport: J-1042\r\n"));
+    EXPECT_THAT(message, HasSubstr("From: press@example.test\r\n"));
+    EXPECT_THAT(message, HasSubstr("To: anna@example.test, ben@example.test\r\n"));
+    EXPECT_THAT(message, HasSubstr("Content-Type: application/pdf"));
+    EXPECT_THAT(message, HasSubstr("filename=\"report.pdf\""));
+    EXPECT_THAT(message, HasSubstr(kReportBase64));
+}
+
+TEST_F(SendEmailTest, LineBreaksInTheJobOrAddressesStartNoHeaderOfTheirOwn) {
+    test::SmtpPeer server;
+    Trust(server);
+    const MailRun run = RunMailTask(Request(server, {{"job", "J-7\r\nBcc: eve@example.test"}}), report);
+    EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
+    ASSERT_TRUE(server.WaitForMessages(1));
+    const auto mail = server.Messages()[0];
+    EXPECT_THAT(mail.message, HasSubstr("Subject: MVReport: J-7  Bcc: eve@example.test\r\n"));
+    EXPECT_THAT(mail.message, Not(HasSubstr("\r\nBcc:")));
+    EXPECT_THAT(mail.rcptTos, ElementsAre("anna@example.test"));
+
+    // An address with a line break stays one (invalid) address, which the server refuses.
+    server.ClearMessages();
+    const MailRun injected = RunMailTask(Request(server, {{"email", "anna@example.test\r\nX-Injected: 1"}}), report);
+    EXPECT_THAT(injected.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_ERROR));
+    EXPECT_FALSE(server.WaitForMessages(1, std::chrono::milliseconds(300)));
+}
+
+TEST_F(SendEmailTest, NothingIsSentWithoutTls) {
+    {
+        SCOPED_TRACE("a server without STARTTLS");
+        test::SmtpPeer plain({.requireStartTls = false});
+        Trust(plain);
+        const MailRun run = RunMailTask(Request(plain), report);
+        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_ERROR));
+        EXPECT_FALSE(plain.WaitForMessages(1, std::chrono::milliseconds(300)));
+    }
+    {
+        SCOPED_TRACE("a certificate that nothing vouches for");
+        test::SmtpPeer untrusted;
+        const MailRun run = RunMailTask(Request(untrusted), report);
+        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_ERROR));
+        EXPECT_THAT(run.errorText, HasSubstr("certificate"));
+        EXPECT_FALSE(untrusted.WaitForMessages(1, std::chrono::milliseconds(300)));
+    }
+}
+
+TEST_F(SendEmailTest, LogsInOnlyWhenAskedAndNeverShowsThePassword) {
+    test::SmtpPeer server({.user = "mailer", .password = "s3cret-pw"});
+    Trust(server);
+    const struct {
+        const char* name;
+        bool useAuthentication;
+        const char* password;
+        bool delivered;
+    } cases[] = {
+        {"login asked with the right password", true, "s3cret-pw", true},
+        {"login not asked although a user is set", false, "s3cret-pw", false},
+        {"login asked with a wrong password", true, "wrong-pw", false},
+    };
+    std::size_t deliveredSoFar = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MailRun run = RunMailTask(Request(server, {{"smtp_use_authentication", c.useAuthentication},
+                                                         {"smtp_user", "mailer"},
+                                                         {"smtp_password", c.password}}),
+                                        report);
+        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, c.delivered ? EMAIL_MSG_DONE : EMAIL_MSG_ERROR))
+            << run.errorText;
+        EXPECT_THAT(run.errorText, Not(HasSubstr(c.password)));
+        if (c.delivered) ++deliveredSoFar;
+        EXPECT_EQ(server.Messages().size(), deliveredSoFar);
+    }
+}
+
+TEST_F(SendEmailTest, AMissingReportFileIsAnErrorAndNothingIsSent) {
+    test::SmtpPeer server;
+    Trust(server);
+    const auto missing = folder.Path() / "gone.pdf";
+    const MailRun run = RunMailTask(Request(server), missing);
+    EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_ERROR));
+    EXPECT_THAT(run.errorText, HasSubstr(missing.string()));
+    EXPECT_FALSE(server.WaitForMessages(1, std::chrono::milliseconds(300)));
+}
+
+TEST(SmtpSettingsTest, RecipientsAreSplitAtCommasAndLoginIsReadOnlyWhenAsked) {
+    EXPECT_THAT(SplitRecipients(" a@x.test,b@x.test ,, c@x.test\r\n"), ElementsAre("a@x.test", "b@x.test", "c@x.test"));
+    EXPECT_TRUE(SplitRecipients("").empty());
+    const Json request{{"smtp_use_authentication", false}, {"smtp_user", "u"}, {"smtp_password", "p"},
+                       {"smtp_port", 587}, {"job", "J-1"}};
+    SmtpSettings settings = SmtpSettings::FromRequest(request);
+    EXPECT_EQ(settings.user, "");
+    EXPECT_EQ(settings.password, "");
+    EXPECT_EQ(settings.port, 587);
+    EXPECT_EQ(settings.subject, "MVReport: J-1");
+}
+
+}  // namespace
+}  // namespace mv::pdf
