@@ -1,0 +1,85 @@
+#include "detail/LocalServer.h"
+
+#include "foundation/Settings.h"
+
+#include <charconv>
+#include <cctype>
+
+namespace mv::mvcouch::detail {
+namespace {
+
+constexpr const char* kClusteredDefault = "http://localhost:5984/";
+constexpr const char* kNodeLocalDefault = "http://localhost:5986/";
+constexpr int kReplicationPauseDefaultMs = 777;
+
+/// The library's build of the client: no retry after a server error, a HEAD never raises,
+/// errors unwrapped, no read time-outs, "Database server is stopped. " messages, a HEAD of the
+/// database for an empty id, no pause inside Replicate, whole-address attachment encoding.
+TCouchClientOptions LibraryClientOptions() {
+    TCouchClientOptions options;
+    options.retryAfterServerError = false;
+    options.headNeverRaises = true;
+    options.wrapUnknownErrors = false;
+    options.setReadTimeouts = false;
+    options.trimServerOffMessage = false;
+    options.headDatabaseForEmptyDocId = true;
+    options.pauseAfterReplicateAttempt = false;
+    options.encodeAttachmentSegments = false;
+    return options;
+}
+
+std::string WithFinalSlash(std::string address) {
+    if (address.empty() || address.back() != '/') address += '/';
+    return address;
+}
+
+std::string ClusteredRoot() { return WithFinalSlash(Settings::Get("couch_local_url", kClusteredDefault)); }
+std::string NodeLocalRoot() { return WithFinalSlash(Settings::Get("couch_node_local_url", kNodeLocalDefault)); }
+
+/// User information may hold unreserved characters only; everything else is "%XX".
+std::string PercentEncodeUserInfo(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string WithAccount(const std::string& address, const std::string& user, const std::string& password) {
+    auto scheme = address.find("://");
+    if (user.empty() || scheme == std::string::npos) return address;
+    std::string userInfo = PercentEncodeUserInfo(user) + ":" + PercentEncodeUserInfo(password) + "@";
+    return address.substr(0, scheme + 3) + userInfo + address.substr(scheme + 3);
+}
+
+ICouchDBPtr MakeLocalClient() { return CreateCouchDBIndy(ClusteredRoot(), LibraryClientOptions()); }
+
+ICouchDBPtr MakeNodeLocalClient() { return CreateCouchDBIndy(NodeLocalAddressWithAccount(), LibraryClientOptions()); }
+
+std::string ClusteredAddressWithAccount() {
+    return WithAccount(ClusteredRoot(), Settings::CouchUser(), Settings::CouchPassword());
+}
+
+std::string NodeLocalAddressWithAccount() {
+    return WithAccount(NodeLocalRoot(), Settings::CouchUser(), Settings::CouchPassword());
+}
+
+std::chrono::milliseconds ReplicationPause() {
+    std::string text = Settings::Get("couch_replication_pause_ms");
+    int value = kReplicationPauseDefaultMs;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
+        value = kReplicationPauseDefaultMs;
+    return std::chrono::milliseconds(value);
+}
+
+}  // namespace mv::mvcouch::detail
