@@ -75,7 +75,8 @@ export const selectFileInFolder = (path) => call('SelectFileInFolder', path);
 export const searchForIPs = () => call('SearchForIPs');
 export const cancelSearchForIPs = () => call('CancelSearchForIPs');
 export const exportTVI = (selection) => call('ExportTVI', selection);
-export const persistPDFConfigSnapshot = (snapshot) => call('PersistPDFConfigSnapshot', snapshot);
+export const openDevTools = () => call('OpenDevTools');
+export const openJobDBForDebug = () => call('OpenJobDBForDebug');
 
 /** Reopens the job last opened once its host answers (the page's first view of it). */
 export function reopenLastJob(upIp) {

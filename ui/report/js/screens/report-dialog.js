@@ -115,7 +115,7 @@ function dialogBody(s) {
       h('label', {}, t('template'), templates.length === 0 ? h('span', { class: 'muted' }, t('no_templates'))
         : h('select', { onchange: (event) => { draft.template = Number(event.target.value); } },
           templates.map((template, i) => h('option', { value: String(i), selected: i === draft.template }, template?.name || '–')))),
-      field(draft, 'email', t('email_to'), { type: 'text', placeholder: t('email_hint') })),
+      field(draft, 'email', t('email_to'), { type: 'text', placeholder: 'name@example.com', title: t('email_hint') })),
     h('details', { class: 'mail-settings' }, h('summary', {}, t('mail_server')),
       h('div', { class: 'form' },
         field(draft, 'smtp_host', t('smtp_host')),

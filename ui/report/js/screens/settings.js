@@ -98,7 +98,10 @@ function generalCard(config) {
         h('button', { onclick: () => {
           const value = Math.max(1, Math.round(Number(days.value) || 7));
           actions.saveConfig({ piechart_past_days: value });
-        } }, t('apply'))))));
+        } }, t('apply')))),
+      h('label', {}, t('diagnostics'), h('span', { class: 'inline' },
+        h('button', { class: 'link', onclick: () => actions.openDevTools() }, t('open_devtools')),
+        h('button', { class: 'link', onclick: () => actions.openJobDBForDebug() }, t('open_job_database'))))));
 }
 
 function templateEditor(template, index, config) {
