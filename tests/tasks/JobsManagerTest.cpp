@@ -300,15 +300,17 @@ TEST_F(JobsManagerTest, DeletionGoesToTheFirstHostAndSkipsJobsWithoutIndexDocume
     recorder.RunUntil([&] { return recorder.EventsWithId(JOBS_MSG_JOBS).size() == 2; });
     recorder.Manager().DeleteJobs(Json::array({JobId(1), "job-missing", JobId(3)}).dump());
 
-    const std::size_t at = recorder.WaitForEvent(JOBS_MSG_DELETED);
-    std::set<std::string> deleted;
-    for (const auto& event : recorder.EventsWithId(JOBS_MSG_DELETED)) {
-        for (const auto& id : event.Value()) {
-            deleted.insert(id.get<std::string>());
+    auto deletedIds = [&] {
+        std::set<std::string> deleted;
+        for (const auto& event : recorder.EventsWithId(JOBS_MSG_DELETED)) {
+            for (const auto& id : event.Value()) {
+                deleted.insert(id.get<std::string>());
+            }
         }
-    }
-    recorder.RunUntil([&] { return deleted.size() == 2; }, 3s);
-    EXPECT_EQ(recorder.Events()[at].text.find("job-missing"), std::string::npos);
+        return deleted;
+    };
+    ASSERT_TRUE(recorder.RunUntil([&] { return deletedIds().size() == 2; }));
+    EXPECT_EQ(deletedIds(), (std::set<std::string>{JobId(1), JobId(3)}));
     EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_ERROR).empty());
     EXPECT_EQ(Peer().Send("GET", "/morvena-jobs/" + JobId(1)).status, 404);
     EXPECT_EQ(Peer().Send("GET", "/" + JobDbName(3)).status, 404);
