@@ -21,7 +21,7 @@ import tempfile
 import time
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
-FIRST_PAGE = re.compile(r'mv-ui: first jobs shown')
+FIRST_PAGE = re.compile(r'mv-ui: first jobs shown (\d+) ms after page start')
 ALL_JOBS = re.compile(r'mv-ui: all (\d+) jobs listed')
 JOB_SHOWN = re.compile(r'mv-ui: job (\S+) shown (\d+) ms after LoadJob')
 
@@ -74,12 +74,13 @@ def run_program(build, all_users, home, limit=900):
     started = time.monotonic()
     program = subprocess.Popen([os.path.join(build, 'app', 'MVReport')], env=env, stderr=subprocess.PIPE,
                                stdout=subprocess.DEVNULL, text=True, start_new_session=True)
-    times = {'first_page': None, 'all_jobs': None, 'jobs': None, 'load_job_ms': None}
+    times = {'first_page': None, 'first_page_in_page_ms': None, 'all_jobs': None, 'jobs': None, 'load_job_ms': None}
     try:
         for line in program.stderr:
             now = time.monotonic() - started
-            if times['first_page'] is None and FIRST_PAGE.search(line):
-                times['first_page'] = now
+            match = FIRST_PAGE.search(line)
+            if match and times['first_page'] is None:
+                times['first_page'], times['first_page_in_page_ms'] = now, int(match.group(1))
             match = ALL_JOBS.search(line)
             if match and times['all_jobs'] is None:
                 times['all_jobs'], times['jobs'] = now, int(match.group(1))
@@ -128,6 +129,7 @@ def main():
 
     print('workstation: %d jobs (fill %.1f s), %d runs' % (arguments.jobs, fill_seconds, len(runs)))
     print('program start -> first page of jobs on screen: %s' % summary('first_page'))
+    print('  of which after the page started:           %s' % summary('first_page_in_page_ms', 1.0, 'ms'))
     print('program start -> all %s jobs listed:          %s' % (runs[0]['jobs'], summary('all_jobs')))
     print('LoadJob -> LoadCurrentJob shown:               %s' % summary('load_job_ms', 1.0, 'ms'))
 
