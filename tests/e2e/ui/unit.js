@@ -114,7 +114,7 @@ test('daily results: colour counts summed over days and hosts, odd rows skipped'
 });
 
 test('the job table fills from pages, shows host states and follows changes and deletions', async () => {
-  host.commit('setLanguage', { nav_jobs: 'Aufträge', host_up: 'online', host_down: 'nicht erreichbar' });
+  host.commit('setLanguage', { nav_jobs: 'Aufträge', host_up: 'online', host_down: 'nicht erreichbar', jobs_count: '{count} of {total} jobs' });
   host.commit('LoadConfig', { ...sample.config, piechart_past_days: 3 });
   host.commit('InitializeSorting', JSON.stringify({ field: 't', direction: -1 }));
   host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.2', index: 0 }));
@@ -125,13 +125,16 @@ test('the job table fills from pages, shows host states and follows changes and 
   await settle();
   equal($('[data-screen="jobs"]').textContent, 'Aufträge', 'texts from the language commit');
   equal($$('.host-card').map((card) => card.className), ['host-card host-up', 'host-card host-down'], 'host states');
+  check($('.host-card').textContent.includes('255 of 255'), 'rows listed of the host total');
   equal($$('table.jobs tbody tr').length, 100, 'one page of the table');
   equal($('table.jobs tbody tr td.job-id').firstChild.textContent, 'job-000255', 'newest first');
   check(lastCall('FetchDailyReport')?.[0]?.match(/^\d{4}-\d{2}-\d{2}$/), 'daily results asked for with a start date');
 
   host.commit('LoadJobs', [{ ...sample.jobRow(255, 0), c: 'Changed customer', already: 1 }, sample.jobRow(256, 0)]);
   host.commit('DeleteJobs', ['job-000254']);
+  host.commit('SetJobsCount', { ip: '127.0.0.2', count: 258 });
   await settle();
+  check($('.host-card').textContent.includes('255 of 255'), 'a document count after changes is no job count');
   const ids = $$('table.jobs tbody td.job-id').map((cell) => cell.firstChild.textContent);
   equal(ids.slice(0, 3), ['job-000256', 'job-000255', 'job-000253'], 'new row on top, deleted row gone');
   check($('table.jobs tbody tr:nth-child(2)').textContent.includes('Changed customer'), 'changed row shown');

@@ -33,11 +33,19 @@ const commits = {
   },
   SetHostDown: (s, value) => { hostStatus(s, value).state = 'down'; },
   SetJobsCount: (s, value) => {
+    // While paging the count is of job rows with the host's total; after a change it is of
+    // every document of the job index (design documents too), so the page keeps it apart.
     const report = objectOf(value);
     const status = hostStatus(s, report.ip);
-    if (Number.isFinite(Number(report.count))) status.count = Number(report.count);
-    if ('total' in report && Number.isFinite(Number(report.total))) status.total = Number(report.total);
-    if ('lastjob' in report) status.lastjob = String(report.lastjob ?? '');
+    const count = Number(report.count);
+    if (!Number.isFinite(count)) return;
+    if ('total' in report) {
+      status.count = count;
+      status.total = Number(report.total) || 0;
+      status.lastjob = String(report.lastjob ?? '');
+    } else {
+      status.documents = count;
+    }
   },
   LoadJobs: (s, value) => {
     applyJobRows(s.jobs, arrayOf(value));

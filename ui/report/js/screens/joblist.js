@@ -23,9 +23,9 @@ const columns = [
   { field: 'r', label: 'production_time', numeric: true },
 ];
 
-function hostCard(host) {
+function hostCard(host, listed) {
   const stateText = t(`host_${host.state}`);
-  const counts = host.state === 'up' ? t('jobs_count', { count: host.count, total: host.total || host.count }) : '';
+  const counts = host.state === 'up' ? t('jobs_count', { count: listed, total: Math.max(host.total, listed) }) : '';
   return h('div', { class: `host-card host-${host.state}`, 'data-ip': host.ip },
     h('span', { class: 'dot', title: stateText }),
     h('div', { class: 'host-text' },
@@ -140,8 +140,11 @@ export function mount(container) {
   return (state) => {
     const hosts = hostsWithStatus(state);
     search.placeholder = t('search_jobs');
+    const listed = new Map();
+    for (const row of state.jobs.values()) listed.set(row.threadId, (listed.get(row.threadId) ?? 0) + 1);
     replace(summary, h('div', { class: 'hosts' },
-      hosts.length === 0 ? h('div', { class: 'card muted' }, t('no_hosts')) : hosts.map(hostCard)), dailyCard(state));
+      hosts.length === 0 ? h('div', { class: 'card muted' }, t('no_hosts'))
+        : hosts.map((host) => hostCard(host, listed.get(host.index) ?? 0))), dailyCard(state));
     replace(hostSelect, h('option', { value: '-1', selected: state.ui.hostFilter === -1 }, t('all_hosts')),
       hosts.map((host) => h('option', { value: String(host.index), selected: state.ui.hostFilter === host.index }, host.name || host.ip)));
 
