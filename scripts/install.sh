@@ -40,8 +40,11 @@ for dir in tests/peers/*/; do
   fi
 done
 
-# Build, unless only the dependencies were asked for.
+# Build, unless only the dependencies were asked for; with --run, start the report program.
 if [ "${1:-}" != "--deps-only" ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j "$(nproc)"
+fi
+if [ "${1:-}" = "--run" ]; then
+  exec bash scripts/run.sh
 fi
