@@ -42,17 +42,20 @@ void TAppMVReport::Guarded(const std::function<void()>& work) {
     }
 }
 
-// Replacing the jobs manager signals its workers to stop without waiting for them.
+// Replacing the jobs manager signals its workers to stop without waiting for them. What a
+// handler throws is shown as the dispatcher shows what an operation throws.
 void TAppMVReport::ApplyHosts(const std::vector<TReportHost>& hosts) {
     FHosts = hosts;
     FJobs.reset();
     FJobs = std::make_unique<TJobsManager>(
-        FServices.loop, FHosts, [this](tasks::TaskControl& task, const tasks::TaskMessage& msg) { OnJobsMessage(task, msg); });
+        FServices.loop, FHosts, [this](tasks::TaskControl& task, const tasks::TaskMessage& msg) {
+            Guarded([&] { OnJobsMessage(task, msg); });
+        });
     if (!FCurrentJob)
         FCurrentJob = std::make_unique<TJobLoader>(
             FServices.loop,
             [this](const CouchJson& jobData, const std::string& error, const std::string& updateSpecific) {
-                OnJobLoaded(jobData, error, updateSpecific);
+                Guarded([&] { OnJobLoaded(jobData, error, updateSpecific); });
             },
             false);
     if (FChromeMaster) {

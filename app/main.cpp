@@ -2,6 +2,7 @@
 
 #include "app/AppFolders.h"
 #include "app/ReportHostForm.h"
+#include "app/pdf/PDFManagerFactory.h"
 #include "app/webview/WebViewLoader.h"
 #include "tasks/MainLoop.h"
 
@@ -18,7 +19,7 @@ int main() {
         const TAppFolders folders = TAppFolders::FromEnvironment();
         webview::WebViewLoader loader(
             loop.Context(), webview::WebViewLoaderOptions::FromEnvironment(folders.BrowserUserDataFolder("MVReport")));
-        TReportHostForm form(loop, loader, folders, {});
+        TReportHostForm form(loop, loader, folders, pdf::PDFManagerFactory(loop, loader));
         form.FormCreate();
         form.FormShow();
         // Ending the program from outside is closing the main form.
