@@ -27,6 +27,18 @@ struct TCouchClientOptions {
     /// SaveAttachment encodes the document id and the attachment name as single path segments
     /// ("/" inside them becomes %2F). Off: the whole address is URL-encoded at once.
     bool encodeAttachmentSegments = true;
+
+    /// The maintenance library's build: every difference above switched to its other form.
+    static constexpr TCouchClientOptions MaintenanceLibrary() {
+        return {.retryAfterServerError = false,
+                .headNeverRaises = true,
+                .wrapUnknownErrors = false,
+                .setReadTimeouts = false,
+                .trimServerOffMessage = false,
+                .headDatabaseForEmptyDocId = true,
+                .pauseAfterReplicateAttempt = false,
+                .encodeAttachmentSegments = false};
+    }
 };
 
 }  // namespace mv

@@ -12,22 +12,6 @@ constexpr const char* kClusteredDefault = "http://localhost:5984/";
 constexpr const char* kNodeLocalDefault = "http://localhost:5986/";
 constexpr int kReplicationPauseDefaultMs = 777;
 
-/// The library's build of the client: no retry after a server error, a HEAD never raises,
-/// errors unwrapped, no read time-outs, "Database server is stopped. " messages, a HEAD of the
-/// database for an empty id, no pause inside Replicate, whole-address attachment encoding.
-TCouchClientOptions LibraryClientOptions() {
-    TCouchClientOptions options;
-    options.retryAfterServerError = false;
-    options.headNeverRaises = true;
-    options.wrapUnknownErrors = false;
-    options.setReadTimeouts = false;
-    options.trimServerOffMessage = false;
-    options.headDatabaseForEmptyDocId = true;
-    options.pauseAfterReplicateAttempt = false;
-    options.encodeAttachmentSegments = false;
-    return options;
-}
-
 std::string WithFinalSlash(std::string address) {
     if (address.empty() || address.back() != '/') address += '/';
     return address;
@@ -61,9 +45,16 @@ std::string WithAccount(const std::string& address, const std::string& user, con
     return address.substr(0, scheme + 3) + userInfo + address.substr(scheme + 3);
 }
 
-ICouchDBPtr MakeLocalClient() { return CreateCouchDBIndy(ClusteredRoot(), LibraryClientOptions()); }
+// The library's build of the client: no retry after a server error, a HEAD that never raises,
+// errors unwrapped, no read time-outs, "Database server is stopped. " messages, a HEAD of the
+// database for an empty id, no pause inside Replicate, whole-address attachment encoding.
+ICouchDBPtr MakeLocalClient() {
+    return CreateCouchDBIndy(ClusteredRoot(), TCouchClientOptions::MaintenanceLibrary());
+}
 
-ICouchDBPtr MakeNodeLocalClient() { return CreateCouchDBIndy(NodeLocalAddressWithAccount(), LibraryClientOptions()); }
+ICouchDBPtr MakeNodeLocalClient() {
+    return CreateCouchDBIndy(NodeLocalAddressWithAccount(), TCouchClientOptions::MaintenanceLibrary());
+}
 
 std::string ClusteredAddressWithAccount() {
     return WithAccount(ClusteredRoot(), Settings::CouchUser(), Settings::CouchPassword());
