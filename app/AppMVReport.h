@@ -92,10 +92,20 @@ public:
     void OpenDevTools();
     void ReloadRemoteHosts(const std::string& configDoc);
     void LoadJobSheets(const std::string& payload);
+    /// Starts a subnet scan from the local address (its own file of this class).
+    void SearchForIPs();
+    /// Signals the cancellation token of the latest scan, if there is one.
+    void CancelSearchForIPs();
+    /// Starts a CTP export of the selected measurements (JSON text) of the active host.
+    void ExportTVI(const std::string& measurements);
 
     // ---- Worker handlers (main thread) ----
     void OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific);
     void OnJobsMessage(tasks::TaskControl& task, const tasks::TaskMessage& msg);
+    /// Scan progress to "SetIPResults", its end to the event "FinishedIPSearch".
+    void OnIPSearchMessage(tasks::TaskControl& task, const tasks::TaskMessage& msg);
+    /// An export's status to the event "error_with_title" or "info_with_title".
+    void OnExportMessage(const tasks::TaskMessage& msg);
     /// The PDF producer's reports: progress and errors to the main page; on pdfDone the joined
     /// file moves to the chosen target. Throws when that move fails.
     void OnPDFStatus(pdf::TPDFStatus status, const std::string& text);
@@ -114,6 +124,9 @@ public:
 
 private:
     void PublishPageOperations();
+    void PublishScanAndExportOperations();
+    /// Keeps a worker's task control while its task runs, so that its reports reach the handler.
+    void KeepWhileRunning(std::shared_ptr<tasks::TaskControl> task);
     void ReadConfig();
     void SeedConfigDocument();
     void SaveRecord();
@@ -141,6 +154,9 @@ private:
     std::string FTargetPrintFile;
     std::string FPrintingJobName;
     bool FOpensDevTools = false;
+    /// The latest subnet scan, kept to cancel it.
+    std::shared_ptr<tasks::TaskControl> taskSearchIPs;
+    std::vector<std::shared_ptr<tasks::TaskControl>> FRunningWorkers;
 
     std::string FHtmlRoot;
     TAppFolders FFolders;

@@ -83,6 +83,7 @@ void TAppMVReport::PublishPageOperations() {
     ops.Publish("OpenDevTools", [this] { OpenDevTools(); });
     ops.Publish("ReloadRemoteHosts", [this](const std::string& text) { ReloadRemoteHosts(text); });
     ops.Publish("LoadJobSheets", [this](const std::string& text) { LoadJobSheets(text); });
+    PublishScanAndExportOperations();
 }
 
 void TAppMVReport::InitialLoad() {

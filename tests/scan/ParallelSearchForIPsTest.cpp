@@ -1,0 +1,131 @@
+// The subnet scan against CouchDB-compatible servers on port 5984 of one random 127.x.y
+// subnet; every scan starts from an address of that subnet.
+
+#include "tasks/ParallelSearchForIPs.h"
+#include "tasks/WorkerMessages.h"
+#include "tests/scan/ScanTestSupport.h"
+#include "tests/support/CouchPeer.h"
+#include "tests/support/ScriptedServer.h"
+#include "tools/fixture/Fixture.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace mv::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+namespace fx = mv::fixture;
+
+// .2: a workstation with "config-common"; .3: a workstation whose "morvena-central" has no
+// "config-common"; .4: a server with "morvena-jobs-report" only.
+class ParallelSearchForIPsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        peers_ = new std::vector<CouchPeer>(CouchPeer::OnRandomSubnet(3));
+        fx::FixtureOptions withCommon;
+        withCommon.jobs = 1;
+        withCommon.pressName = "Press A";
+        fx::FillWorkstation((*peers_)[0].Url(), withCommon);
+
+        fx::FixtureOptions withoutCommon;
+        withoutCommon.jobs = 1;
+        withoutCommon.withCentral = false;
+        fx::FillWorkstation((*peers_)[1].Url(), withoutCommon);
+        (*peers_)[1].Send("PUT", "/morvena-central");
+
+        fx::FixtureOptions reportIndexOnly;
+        reportIndexOnly.jobs = 1;
+        reportIndexOnly.withJobsDatabase = false;
+        reportIndexOnly.withReportIndex = true;
+        fx::FillWorkstation((*peers_)[2].Url(), reportIndexOnly);
+    }
+    static void TearDownTestSuite() { delete peers_; }
+
+    static std::string Address(int host) { return (*peers_)[0].Subnet() + "." + std::to_string(host); }
+    static Json WithPress() { return Json{{"ip", Address(2)}, {"press", "Press A"}}; }
+    static Json WithoutPress() { return Json{{"ip", Address(3)}}; }
+
+    static std::vector<CouchPeer>* peers_;
+};
+
+std::vector<CouchPeer>* ParallelSearchForIPsTest::peers_ = nullptr;
+
+TEST_F(ParallelSearchForIPsTest, ReportsEveryProbeWithAllWorkstationsFoundSoFar) {
+    ScanRun scan(Address(1));
+    ASSERT_TRUE(scan.WaitForDone());
+    const auto progress = scan.Progress();
+    ASSERT_EQ(progress.size(), 254u);
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        ASSERT_EQ(progress[i]["total"], 254);
+        ASSERT_EQ(progress[i]["current"], i + 1);
+    }
+    EXPECT_EQ(progress[0]["available"], Json::array({WithPress()}));
+    EXPECT_EQ(progress[1]["available"], Json::array({WithPress(), WithoutPress()}));
+    EXPECT_EQ(progress[2]["available"], Json::array({WithPress(), WithoutPress()})) << "a server with the report index only is no workstation";
+    EXPECT_EQ(progress.back()["available"], Json::array({WithPress(), WithoutPress()}));
+    EXPECT_EQ(scan.Ids().back(), IPSEARCH_MSG_DONE);
+    EXPECT_EQ(std::count(scan.Ids().begin(), scan.Ids().end(), MSG_TASK_STATUS), 0);
+}
+
+TEST_F(ParallelSearchForIPsTest, FindsTheNearestWorkstationFirst) {
+    ScanRun scan(Address(5));  // probes .6, .4, .7, .3, .8, .2, ...
+    ASSERT_TRUE(scan.WaitForDone());
+    const auto progress = scan.Progress();
+    ASSERT_EQ(progress.size(), 254u);
+    EXPECT_EQ(progress[3]["available"], Json::array({WithoutPress()}));
+    EXPECT_EQ(progress.back()["available"], Json::array({WithoutPress(), WithPress()}));
+}
+
+TEST_F(ParallelSearchForIPsTest, AStartAddressWithoutFourPartsOrHostNumberEndsAtOnce) {
+    struct Case {
+        std::string start;
+        std::vector<std::uint16_t> ids;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"127.0.0", {IPSEARCH_MSG_DONE}, ""},
+        {"127.0.0.x", {MSG_TASK_STATUS, IPSEARCH_MSG_DONE}, "'x' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        ScanRun scan(c.start);
+        ASSERT_TRUE(scan.WaitForDone()) << c.start;
+        EXPECT_EQ(scan.Ids(), c.ids) << c.start;
+        if (!c.error.empty()) {
+            EXPECT_EQ(scan.Messages()[0].AsJson(), (Json{{"status", c.error}, {"error", true}})) << c.start;
+        }
+    }
+}
+
+TEST(ParallelSearchForIPsCancelTest, ACancelStopsTheProbesAndTheScanStillEnds) {
+    auto peers = CouchPeer::OnRandomSubnet(1);  // a quiet subnet; its .2 has no job index
+    const std::string subnet = peers[0].Subnet();
+    ScriptedServer silent(subnet + ".3", 5984);  // accepts, but answers only after a minute
+    silent.SetHandler([](const ScriptedRequest&) {
+        return ScriptedReply::Json(200, {{"db_name", "morvena-jobs"}}).After(60s);
+    });
+    ScanRun scan(subnet + ".1");
+    ASSERT_TRUE(silent.WaitForRequests(1, 30s)) << "the scan never reached .3";
+    scan.Cancel();
+    ASSERT_TRUE(scan.WaitForDone(20s)) << "no end after the cancel";
+    const auto progress = scan.Progress();
+    ASSERT_LE(progress.size(), 2u);
+    for (const auto& p : progress) EXPECT_EQ(p["available"], Json::array());
+    EXPECT_EQ(scan.Ids().back(), IPSEARCH_MSG_DONE);
+}
+
+TEST(ScanStartGuardTest, ATestScanStartsOnlyFromLoopback) {
+    for (const char* refused : {"192.168.1.10", "10.0.0.1", "128.0.0.1", "127.evil.example.5", "No IP Address", ""}) {
+        EXPECT_FALSE(IsLoopbackScanStart(refused)) << refused;
+    }
+    for (const char* accepted : {"127.0.0.1", "127.44.7.1", "127.0.0", "127.0.0.x"}) {
+        EXPECT_TRUE(IsLoopbackScanStart(accepted)) << accepted;
+    }
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(ScanRun("192.168.1.10"), std::logic_error), "starts only from 127.x");
+}
+
+}  // namespace
+}  // namespace mv::test
