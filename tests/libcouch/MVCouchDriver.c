@@ -6,7 +6,8 @@
  * Text arguments are UTF-8 on the command line and passed as UTF-16; "@null" passes a null
  * pointer. Booleans are numbers (any byte value). AddOrReplaceDocuments takes its file names
  * after its other arguments and passes a null list when there are none. GetSpotByName takes
- * one or more names and calls the export once per name.
+ * one or more names and calls the export once per name; GetSpotByNameOnTwoThreads takes two
+ * names and looks them up on two threads at once.
  *
  * Output, one line per answer: "bool:N" (the byte as answered), "text:<UTF-8>" or "null" for a
  * result variable, "ansi:<bytes>" for a spot answer. A result variable starts out holding a
@@ -15,6 +16,7 @@
 #include "MVCouch.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -134,6 +136,38 @@ static void RunAddOrReplaceDocuments(int argc, char** argv) {
     free(folder);
 }
 
+/* Two threads look up one name each, both answers held at once: each must still read as it
+ * was answered after the other thread's call. */
+struct SpotThread {
+    const char* name;
+    const char* answer;
+    char copy[4096];
+    int intact;
+};
+
+static pthread_barrier_t bothAnswered;
+
+static void* LookUpOnThread(void* argument) {
+    struct SpotThread* spot = argument;
+    spot->answer = ((GetSpotByNameFn)Export("GetSpotByName"))(spot->name);
+    snprintf(spot->copy, sizeof spot->copy, "%s", spot->answer);
+    pthread_barrier_wait(&bothAnswered);
+    pthread_barrier_wait(&bothAnswered);
+    spot->intact = strcmp(spot->copy, spot->answer) == 0;
+    return NULL;
+}
+
+static void RunSpotThreads(int argc, char** argv) {
+    Need(argc, 2);
+    struct SpotThread spots[2] = {{argv[0], NULL, "", 0}, {argv[1], NULL, "", 0}};
+    pthread_t threads[2];
+    pthread_barrier_init(&bothAnswered, NULL, 2);
+    for (int i = 0; i < 2; ++i) pthread_create(&threads[i], NULL, LookUpOnThread, &spots[i]);
+    for (int i = 0; i < 2; ++i) pthread_join(threads[i], NULL);
+    pthread_barrier_destroy(&bothAnswered);
+    for (int i = 0; i < 2; ++i) printf("ansi:%s intact:%d\n", spots[i].copy, spots[i].intact);
+}
+
 static void Run(const char* name, int argc, char** argv) {
     if (strcmp(name, "SetRevsLimit") == 0) {
         Need(argc, 2);
@@ -165,6 +199,8 @@ static void Run(const char* name, int argc, char** argv) {
         free(folder);
     } else if (strcmp(name, "AddOrReplaceDocuments") == 0) {
         RunAddOrReplaceDocuments(argc, argv);
+    } else if (strcmp(name, "GetSpotByNameOnTwoThreads") == 0) {
+        RunSpotThreads(argc, argv);
     } else if (strcmp(name, "GetSpotByName") == 0) {
         GetSpotByNameFn lookUp = (GetSpotByNameFn)Export(name);
         for (int i = 0; i < argc; ++i) {

@@ -113,6 +113,12 @@ TEST_F(PressConnectionsTest, ASpotIsFoundByItsNameInTheLocalesCharacterSet) {
     EXPECT_EQ(answers[1], "ansi:");
     EXPECT_NE(answers[2].find("\"_id\":\"s2\""), std::string::npos) << "the first row wins: " << answers[2];
     EXPECT_EQ(answers[3], "ansi:") << "a quote in the name makes an invalid key";
+
+    auto threaded = CallExport("GetSpotByNameOnTwoThreads", {"Cyan", "Nothing"});
+    ASSERT_EQ(threaded.size(), 2u);
+    EXPECT_NE(threaded[0].find("\"_id\":\"s2\""), std::string::npos);
+    EXPECT_NE(threaded[0].find(" intact:1"), std::string::npos) << "each thread holds its own answer";
+    EXPECT_EQ(threaded[1], "ansi: intact:1");
 }
 
 }  // namespace
