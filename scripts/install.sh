@@ -18,7 +18,7 @@ apt_packages=(
   libjansson-dev liblcms2-dev libpng-dev
   chromium poppler-utils fonts-dejavu-core
   python3 python3-aiosmtpd xvfb x11-utils
-  curl ca-certificates procps iproute2
+  curl ca-certificates procps iproute2 xdg-utils dbus
 )
 missing=()
 for p in "${apt_packages[@]}"; do
