@@ -114,7 +114,7 @@ class Printout {
     const title = this.sheetNumber > 0 ? t('pdf_sheet_report') : t('pdf_job_report');
     const jobName = this.index.name ?? this.index._id ?? '';
     return el('header', { class: 'page-header' },
-      hasLogo ? el('img', { src: `${LOGO_ADDRESS}?v=${Date.now()}`, alt: '' }) : null,
+      hasLogo ? el('img', { src: LOGO_ADDRESS, alt: '' }) : null,
       company ? el('div', { class: 'company' }, company) : null,
       el('div', { class: 'title' }, el('b', {}, title),
         el('span', {}, [jobName, this.sheetNumber > 0 ? `#${this.sheetNumber}` : ''].filter(Boolean).join(' · '))));

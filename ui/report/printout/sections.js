@@ -12,7 +12,11 @@ export const sectionKeys = ['job_details', 'printing_conditions', 'measurement_n
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 const num = (v, digits = 2) => (isNumber(v) ? v.toFixed(digits) : '–');
 const signed = (v, digits = 2) => (isNumber(v) ? (v > 0 ? '+' : '') + v.toFixed(digits) : '–');
-const text = (v) => (v === undefined || v === null || v === '' ? '–' : String(v));
+const text = (v) => {
+  if (v === undefined || v === null || v === '') return '–';
+  if (Array.isArray(v)) return v.map((item) => (item && typeof item === 'object' ? item.name ?? item.color_id ?? '' : item)).join(' · ');
+  return String(v);
+};
 const labText = (lab) => (Array.isArray(lab) ? lab.map((v) => num(v, 1)).join(' / ') : '–');
 const positions = (inks) => [...new Set(inks.flatMap((ink) => Object.keys(ink.tone)).map(Number))].sort((a, b) => a - b);
 
