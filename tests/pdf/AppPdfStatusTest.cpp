@@ -1,0 +1,88 @@
+// The application object's handling of the PDF producer's reports.
+
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestFiles.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+using pdf::TPDFStatus;
+using ::testing::ElementsAre;
+
+class AppPdfStatusTest : public ::testing::Test {
+protected:
+    // Chooses the report's file in the save dialog (nullopt: cancelled).
+    void ChooseTarget(std::optional<std::string> target) {
+        subject.dialogs.answers.push_back(std::move(target));
+        subject.app->SelectPDFDestination("J-1042");
+        ASSERT_TRUE(loop.RunUntil([&] { return subject.dialogs.answers.empty(); }, std::chrono::seconds(5)));
+        loop.RunFor(std::chrono::milliseconds(20));
+    }
+    fs::path Joined() const { return subject.app->PrintoutFolder() / "merged.pdf"; }
+
+    tasks::MainLoop loop;
+    test::AppFolderFixture folders;
+    test::AppUnderTest subject{loop, folders};
+    test::TempDir elsewhere{"mv-pdf-target"};
+};
+
+TEST_F(AppPdfStatusTest, DoneMovesTheJoinedFileToTheChosenTargetAndTellsBothPages) {
+    const fs::path target = elsewhere.Path() / "J-1042.pdf";
+    ChooseTarget(target.string());
+    fs::create_directories(Joined().parent_path());
+    test::WriteFile(Joined(), "%PDF joined");
+    subject.page.Clear();
+    subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
+
+    EXPECT_EQ(test::ReadFile(target), "%PDF joined");
+    EXPECT_FALSE(fs::exists(Joined()));
+    ASSERT_EQ(subject.page.Of("event", "PDF_Complete").size(), 1u);
+    EXPECT_EQ(subject.page.Of("event", "PDF_Complete")[0].value, target.string());
+    ASSERT_FALSE(subject.producer->calls.empty());
+    EXPECT_EQ(subject.producer->calls.back().first, "NotifyCompletion");
+    EXPECT_EQ(subject.producer->calls.back().second, target.string());
+}
+
+TEST_F(AppPdfStatusTest, DoneWithoutTargetLeavesTheJoinedFileWhereItIs) {
+    ChooseTarget(std::nullopt);
+    fs::create_directories(Joined().parent_path());
+    test::WriteFile(Joined(), "%PDF joined");
+    subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
+    EXPECT_TRUE(fs::exists(Joined()));
+    ASSERT_EQ(subject.page.Of("event", "PDF_Complete").size(), 1u);
+    EXPECT_EQ(subject.page.Of("event", "PDF_Complete")[0].value, "");
+}
+
+TEST_F(AppPdfStatusTest, ATargetWithoutJoinedFileFailsAndNothingFollows) {
+    ChooseTarget((elsewhere.Path() / "J-1042.pdf").string());
+    subject.page.Clear();
+    const auto callsBefore = subject.producer->calls.size();
+    EXPECT_THROW(subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string()), std::exception);
+    EXPECT_TRUE(subject.page.Of("event", "PDF_Complete").empty());
+    EXPECT_EQ(subject.producer->calls.size(), callsBefore);
+}
+
+TEST_F(AppPdfStatusTest, ProgressMailAndErrorsReachTheMainPage) {
+    subject.page.Clear();
+    subject.app->OnPDFStatus(TPDFStatus::pdfInProgress, "40");
+    subject.app->OnPDFStatus(TPDFStatus::pdfEmailStarting, "");
+    subject.app->OnPDFStatus(TPDFStatus::pdfEmailComplete, "");
+    subject.app->OnPDFStatus(TPDFStatus::pdfEmailError, "connection refused");
+    subject.app->OnPDFStatus(TPDFStatus::pdfError, "Error creating pdf document: File not found");
+    ASSERT_EQ(subject.page.Of("event").size(), 1u);
+    EXPECT_EQ(subject.page.Of("event")[0].name, "printprogress:40");
+    EXPECT_EQ(subject.page.Of("event")[0].value, "");
+    ASSERT_EQ(subject.page.Of("log").size(), 2u);
+    EXPECT_EQ(subject.page.Of("log")[0].value, "Starting to send email...");
+    EXPECT_EQ(subject.page.Of("log")[1].value, "Finished sending email.");
+    EXPECT_THAT(subject.page.Messages(),
+                ElementsAre("Error sending email with SMTP: connection refused",
+                            "Error generating PDF report: Error creating pdf document: File not found"));
+}
+
+}  // namespace
+}  // namespace mv
