@@ -6,6 +6,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/pdf/PdfFiles.h"
 #include "tests/support/CouchPeer.h"
+#include "tests/support/SmtpPeer.h"
 #include "tests/support/TestFiles.h"
 #include "tools/fixture/Fixture.h"
 
@@ -194,6 +195,28 @@ TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) 
     EXPECT_THAT(text, HasSubstr("#" + std::to_string(measurement)));
     EXPECT_THAT(text, HasSubstr("Page 1 of 1"));
     EXPECT_EQ(Progress(), (std::vector<std::string>{"50", "100", "100"}));
+}
+
+TEST_F(PDFReportTest, AReportAskedToBeMailedGoesToTheRecipientFromItsFinalPlace) {
+    test::SmtpPeer server;
+    setenv("MORVENA_SMTP_CA_FILE", server.CertificateFile().c_str(), 1);
+    const fs::path target = files.Path() / "mailed.pdf";
+    Json request = Request("Job report", Template("A4", 10, false));
+    request.update(Json{{"email", "customer@example.test"}, {"smtp_host", server.Host()}, {"smtp_port", server.Port()},
+                        {"smtp_use_authentication", false}, {"smtp_from", "press@example.test"}});
+    RunReport(request, target.string());
+    const bool mailed = loop_->RunUntil([&] { return page.Of("log").size() >= 2 || !page.Messages().empty(); },
+                                        std::chrono::seconds(60));
+    unsetenv("MORVENA_SMTP_CA_FILE");
+    ASSERT_TRUE(mailed);
+    EXPECT_TRUE(page.Messages().empty()) << page.Messages().front();
+    ASSERT_TRUE(server.WaitForMessages(1));
+    const auto mail = server.Messages()[0];
+    EXPECT_THAT(mail.rcptTos, ::testing::ElementsAre("customer@example.test"));
+    EXPECT_THAT(mail.message, HasSubstr("Subject: MVReport: " + NewestJob().id + "\r\n"));
+    EXPECT_THAT(mail.message, HasSubstr("filename=\"report.pdf\""));
+    EXPECT_THAT(mail.message, HasSubstr("JVBERi0"));  // the attachment begins with %PDF-
+    EXPECT_TRUE(fs::exists(target));
 }
 
 TEST_F(PDFReportTest, AReportThatCannotBeMadeIsShownAsAnErrorAndLeavesNoFile) {
