@@ -37,7 +37,12 @@ function call(operation, argument) {
   host.postMessage({ _function: operation, _args: args });
 }
 
-const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+// Layout is forced by reading it; animation frames are not used because a hidden page gets
+// about one a second.
+const settled = (element) => {
+  element?.getBoundingClientRect();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+};
 
 function imageSettled(image) {
   if (!image || image.complete) return Promise.resolve();
@@ -135,7 +140,7 @@ class Printout {
     const probe = el('div', { class: 'printout-probe', style: `width:${box.width}px` });
     this.container.replaceChildren(probePage, probe);
     await imageSettled(probePage.querySelector('img'));
-    await nextFrame();
+    await settled(probePage);
     const bodyHeight = probePage.querySelector('.page-body').getBoundingClientRect().height;
     const model = reportModel(this.record, this.index, this.report, this.sheetNumber);
     const sections = buildSections(model, this.sheetNumber > 0 ? this.template.sheet_report : this.template.print_report);
@@ -151,8 +156,7 @@ class Printout {
   async show(number) {
     this.pages.forEach((page, i) => page.classList.toggle('shown', i + 1 === number));
     window.scrollTo(0, 0);
-    await nextFrame();
-    await nextFrame();
+    await settled(this.pages[number - 1]);
     return number;
   }
 }
