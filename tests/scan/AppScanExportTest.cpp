@@ -1,0 +1,81 @@
+// The application object's subnet scan and CTP export operations: what they post to the page.
+// The scan starts from a 127.x address set as the local address (never the machine's own).
+
+#include "tasks/WorkerMessages.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/scan/ScanTestSupport.h"
+#include "tests/support/CouchPeer.h"
+#include "tools/fixture/Fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace mv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppScanExportTest : public ::testing::Test {
+protected:
+    tasks::MainLoop loop;
+    AppFolderFixture folders;
+};
+
+TEST_F(AppScanExportTest, AScanCommitsItsAddressEveryProgressAsTextAndEndsWithAnEvent) {
+    auto peers = CouchPeer::OnRandomSubnet(1);
+    fixture::FixtureOptions options;
+    options.jobs = 1;
+    options.pressName = "Press A";
+    fixture::FillWorkstation(peers[0].Url(), options);
+    const std::string start = peers[0].Subnet() + ".1";
+    LoopbackLocalIP local(start);
+    AppUnderTest under(loop, folders);
+    under.Call("SearchForIPs");
+    ASSERT_TRUE(loop.RunUntil([&] { return !under.page.Of("event", "FinishedIPSearch").empty(); }, 60s));
+
+    const auto searching = under.page.Of("commit", "SetSearchingIP");
+    ASSERT_EQ(searching.size(), 1u);
+    EXPECT_EQ(searching[0].value, start);
+    const auto results = under.page.Of("commit", "SetIPResults");
+    ASSERT_EQ(results.size(), 254u);
+    ASSERT_TRUE(results[0].value.is_string()) << "the progress goes to the page as JSON text";
+    const Json first = Json::parse(results[0].value.get<std::string>());
+    EXPECT_EQ(first, (Json{{"total", 254}, {"current", 1},
+                           {"available", {{{"ip", peers[0].Host()}, {"press", "Press A"}}}}}));
+    EXPECT_EQ(under.page.entries.back().kind, "event");
+    EXPECT_EQ(under.page.entries.back().name, "FinishedIPSearch");
+    EXPECT_EQ(under.page.entries.back().value, "");
+}
+
+TEST_F(AppScanExportTest, CancelBeforeAnyScanChangesNothing) {
+    AppUnderTest under(loop, folders);
+    under.Call("CancelSearchForIPs");
+    loop.RunFor(50ms);
+    EXPECT_TRUE(under.page.entries.empty());
+}
+
+TEST_F(AppScanExportTest, AnExportStatusBecomesAnEventWithTitleAndMessage) {
+    struct Case {
+        Json status;
+        std::string event;
+        Json value;
+    };
+    const Case cases[] = {
+        {{{"status", "No inks found or no TVI data available."}, {"error", true}, {"export_status", "data_exported"}},
+         "error_with_title",
+         {{"title", "Error exporting data to MorvenaTVI"}, {"message", "No inks found or no TVI data available."}}},
+        {{{"status", "done"}, {"error", false}, {"export_status", "insufficient_data"}, {"inks", {{"cyan", true}}}},
+         "info_with_title",
+         {{"title", ""}, {"message", "Data for MorvenaTVI exported"}}},
+    };
+    for (const auto& c : cases) {
+        AppUnderTest under(loop, folders);
+        under.app->OnExportMessage(tasks::TaskMessage::Json(MSG_TASK_STATUS, c.status));
+        const auto events = under.page.Of("event", c.event);
+        ASSERT_EQ(events.size(), 1u) << c.event;
+        ASSERT_TRUE(events[0].value.is_string());
+        EXPECT_EQ(events[0].value.get<std::string>(), c.value.dump());
+    }
+}
+
+}  // namespace
+}  // namespace mv::test
