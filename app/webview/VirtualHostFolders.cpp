@@ -66,7 +66,11 @@ std::string ContentTypeOf(const fs::path& file, std::string_view firstBytes) {
 void VirtualHostFolders::Map(const std::string& hostName, const fs::path& folder) {
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(fs::absolute(folder), ec);
-    folders_[Lower(hostName)] = ec ? folder.lexically_normal() : canonical;
+    if (ec) canonical = folder.lexically_normal();
+    // A folder given with a trailing separator ends in an empty element, which no file path shares.
+    if (!canonical.has_filename() && canonical.has_parent_path() && canonical != canonical.root_path())
+        canonical = canonical.parent_path();
+    folders_[Lower(hostName)] = canonical;
 }
 
 std::vector<nlohmann::ordered_json> VirtualHostFolders::RequestPatterns() const {

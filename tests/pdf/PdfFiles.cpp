@@ -1,5 +1,6 @@
 #include "tests/pdf/PdfFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -76,5 +77,12 @@ int PdfPageCount(const std::filesystem::path& file) {
 }
 
 std::string PdfPageSize(const std::filesystem::path& file) { return InfoField(file, "Page size"); }
+
+int PdfImageCount(const std::filesystem::path& file) {
+    // pdfimages -list prints two header lines, then one line per image.
+    const std::string listing = CommandOutput("pdfimages -list " + Quoted(file) + " 2>/dev/null");
+    const auto lines = std::count(listing.begin(), listing.end(), '\n');
+    return lines > 2 ? static_cast<int>(lines - 2) : 0;
+}
 
 }  // namespace mv::pdf::testing

@@ -19,5 +19,7 @@ std::string PdfText(const std::filesystem::path& file);
 int PdfPageCount(const std::filesystem::path& file);
 /// pdfinfo's "Page size:" line value, e.g. "595.92 x 841.92 pts (A4)".
 std::string PdfPageSize(const std::filesystem::path& file);
+/// How many images pdfimages lists in the file.
+int PdfImageCount(const std::filesystem::path& file);
 
 }  // namespace mv::pdf::testing

@@ -46,9 +46,18 @@ TEST_F(VirtualHostFoldersTest, ServesFilesOfTheFolderAndRefusesAnythingOutside) 
         FolderResponse response = folders.Respond(c.url);
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.contentType, c.contentType);
-        if (c.status != 200) EXPECT_TRUE(response.body.empty());
+        if (c.status != 200) {
+            EXPECT_TRUE(response.body.empty());
+        }
     }
     EXPECT_EQ(folders.Respond("http://resources/report.html").body, "<p>hi</p>");
+}
+
+TEST_F(VirtualHostFoldersTest, ServesAFolderGivenWithATrailingSeparator) {
+    VirtualHostFolders withSlash;
+    withSlash.Map("Resources", (root.Path() / "printout").string() + "/");
+    EXPECT_EQ(withSlash.Respond("http://resources/company_logo").status, 200);
+    EXPECT_EQ(withSlash.Respond("http://resources/..%2Fsecret.txt").status, 403);
 }
 
 TEST_F(VirtualHostFoldersTest, KnowsItsHostsInAnyCase) {
