@@ -18,15 +18,15 @@ constexpr int kStartAttempts = 20;
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 constexpr int kBindFailedStatus = 3;  // the script's exit status when it cannot listen
 
-void RunToCompletion(const detail::ChildProcessSpec& spec, std::chrono::milliseconds timeout) {
-    detail::ChildProcess process(spec);
+void RunToCompletion(const detail::ChildProcessSpec& launch, std::chrono::milliseconds timeout) {
+    detail::ChildProcess process(launch);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (process.Running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const auto status = process.ExitStatus();
     if (status != 0) {
-        throw std::runtime_error(spec.argv.at(0) + " failed: " + ReadFile(spec.stderrFile));
+        throw std::runtime_error(launch.argv.at(0) + " failed: " + ReadFile(launch.stderrFile));
     }
 }
 
@@ -79,7 +79,7 @@ struct SmtpPeer::State {
     }
 
     detail::ChildProcessSpec ServerSpec() const {
-        detail::ChildProcessSpec spec{
+        detail::ChildProcessSpec launch{
             .argv = {"/usr/bin/python3", (detail::PeersDir() / "smtp" / "smtp_peer.py").string(), "--host", host,
                      "--port", std::to_string(port), "--dir", MailDir().string()},
             .workingDir = dir.Path(),
@@ -88,13 +88,13 @@ struct SmtpPeer::State {
             .extraEnv = {},
         };
         if (options.requireStartTls) {
-            spec.argv.insert(spec.argv.end(), {"--cert", Certificate().string(), "--key", Key().string()});
+            launch.argv.insert(launch.argv.end(), {"--cert", Certificate().string(), "--key", Key().string()});
         }
         if (!options.user.empty()) {
-            spec.argv.insert(spec.argv.end(), {"--user", options.user});
-            spec.extraEnv.emplace_back("MV_SMTP_PASSWORD", options.password);  // not on the command line
+            launch.argv.insert(launch.argv.end(), {"--user", options.user});
+            launch.extraEnv.emplace_back("MV_SMTP_PASSWORD", options.password);  // not on the command line
         }
-        return spec;
+        return launch;
     }
 
     void Launch() {

@@ -43,7 +43,7 @@ struct SpawnSetup {
     posix_spawn_file_actions_t actions{};
     posix_spawnattr_t attributes{};
 
-    explicit SpawnSetup(const ChildProcessSpec& spec) {
+    explicit SpawnSetup(const ChildProcessSpec& launch) {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
@@ -52,14 +52,14 @@ struct SpawnSetup {
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, spec.stdoutFile.c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.stdoutFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, spec.stderrFile.c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, launch.stderrFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // Sockets of this process (a scripted server's listener, curl's connections) must not live
         // on in the child: a closed listener would still queue connections instead of refusing them.
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-        if (!spec.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.workingDir.c_str());
+        if (!launch.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.workingDir.c_str());
     }
     ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&actions);
@@ -71,10 +71,10 @@ struct SpawnSetup {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const ChildProcessSpec& spec) {
-    SpawnSetup setup(spec);
-    auto args = spec.argv;
-    auto env = EnvironmentWith(spec.extraEnv);
+ChildProcess::ChildProcess(const ChildProcessSpec& launch) {
+    SpawnSetup setup(launch);
+    auto args = launch.argv;
+    auto env = EnvironmentWith(launch.extraEnv);
     auto argPointers = Pointers(args);
     auto envPointers = Pointers(env);
     const int error = ::posix_spawnp(&pid_, args.at(0).c_str(), &setup.actions, &setup.attributes,

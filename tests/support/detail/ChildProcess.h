@@ -26,7 +26,7 @@ class ChildProcess {
 public:
     ChildProcess() = default;
     /// Throws std::system_error when the program cannot be started.
-    explicit ChildProcess(const ChildProcessSpec& spec);
+    explicit ChildProcess(const ChildProcessSpec& launch);
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
