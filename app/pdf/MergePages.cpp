@@ -6,6 +6,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace mv::pdf {
@@ -13,13 +14,16 @@ namespace fs = std::filesystem;
 namespace {
 
 void Save(QPDF& document, const fs::path& target) {
-    QPDFWriter writer(document, target.string().c_str());
+    // The writer keeps the file name's pointer until it has written: the text must outlive it.
+    const std::string fileName = target.string();
+    QPDFWriter writer(document, fileName.c_str());
     writer.write();
 }
 
 void LoadInto(QPDF& document, const fs::path& file) {
     if (!fs::exists(file)) throw std::runtime_error("File not found: " + file.string());
-    document.processFile(file.string().c_str());
+    const std::string fileName = file.string();
+    document.processFile(fileName.c_str());
 }
 
 // Every page and intermediate file is removed; one that cannot be removed stays.

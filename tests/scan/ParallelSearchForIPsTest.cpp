@@ -68,7 +68,8 @@ TEST_F(ParallelSearchForIPsTest, ReportsEveryProbeWithAllWorkstationsFoundSoFar)
     EXPECT_EQ(progress[2]["available"], Json::array({WithPress(), WithoutPress()})) << "a server with the report index only is no workstation";
     EXPECT_EQ(progress.back()["available"], Json::array({WithPress(), WithoutPress()}));
     EXPECT_EQ(scan.Ids().back(), IPSEARCH_MSG_DONE);
-    EXPECT_EQ(std::count(scan.Ids().begin(), scan.Ids().end(), MSG_TASK_STATUS), 0);
+    const auto ids = scan.Ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), MSG_TASK_STATUS), 0);
 }
 
 TEST_F(ParallelSearchForIPsTest, FindsTheNearestWorkstationFirst) {
