@@ -49,4 +49,8 @@ std::string EncodePathSegment(std::string_view segment) {
                   false);
 }
 
+std::string EncodeUserInfo(std::string_view text) {
+    return Encode(text, [](unsigned char c) { return IsAlphaNumeric(c) || IsIn(c, "-._~"); }, false);
+}
+
 }  // namespace mv

@@ -20,4 +20,8 @@ std::string EncodeWholeUrl(std::string_view url);
 /// "/", "%", "+" and the blank included, becomes "%XX".
 std::string EncodePathSegment(std::string_view segment);
 
+/// The user name or password inside an address's user information: only the unreserved
+/// characters (letters, digits, - . _ ~) are kept; every other byte becomes "%XX".
+std::string EncodeUserInfo(std::string_view text);
+
 }  // namespace mv

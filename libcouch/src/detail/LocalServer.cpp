@@ -1,9 +1,9 @@
 #include "detail/LocalServer.h"
 
+#include "couchdb/UriEncoding.h"
 #include "foundation/Settings.h"
 
 #include <charconv>
-#include <cctype>
 
 namespace mv::mvcouch::detail {
 namespace {
@@ -20,28 +20,12 @@ std::string WithFinalSlash(std::string address) {
 std::string ClusteredRoot() { return WithFinalSlash(Settings::Get("couch_local_url", kClusteredDefault)); }
 std::string NodeLocalRoot() { return WithFinalSlash(Settings::Get("couch_node_local_url", kNodeLocalDefault)); }
 
-/// User information may hold unreserved characters only; everything else is "%XX".
-std::string PercentEncodeUserInfo(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string WithAccount(const std::string& address, const std::string& user, const std::string& password) {
     auto scheme = address.find("://");
     if (user.empty() || scheme == std::string::npos) return address;
-    std::string userInfo = PercentEncodeUserInfo(user) + ":" + PercentEncodeUserInfo(password) + "@";
+    std::string userInfo = EncodeUserInfo(user) + ":" + EncodeUserInfo(password) + "@";
     return address.substr(0, scheme + 3) + userInfo + address.substr(scheme + 3);
 }
 
