@@ -27,23 +27,12 @@ std::string TextMember(const CouchJson& object, const char* key) {
 
 void TParallelJobLoader::Start() {
     TParallelBase::Start();
-    struct EndTaskAtExit {
-        TParallelJobLoader& worker;
-        ~EndTaskAtExit() { worker.EndTask(); }
-    } endTask{*this};
+    auto endTask = EndTaskOnExit();
 
     FCouchWatcher = CreateCouchDBIndy(kLocalCouchRoot);
     DBNAME_JOBS = "morvena-jobs";
     skipLiveWatch_ = CurrentTask()->Param().Boolean("skipLiveWatch");
-    while (!CancellationSignalled()) {
-        if (!WaitForNextPass()) {
-            return;
-        }
-        if (auto command = TakeCommand()) {
-            HandleCommand(*command);
-        }
-        WatchLive();
-    }
+    PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); }, [this] { WatchLive(); });
 }
 
 void TParallelJobLoader::HandleCommand(const tasks::TaskMessage& command) {
