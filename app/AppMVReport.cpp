@@ -47,10 +47,10 @@ void TAppMVReport::Guarded(const std::function<void()>& work) {
 void TAppMVReport::ApplyHosts(const std::vector<TReportHost>& hosts) {
     FHosts = hosts;
     FJobs.reset();
-    FJobs = std::make_unique<TJobsManager>(
-        FServices.loop, FHosts, [this](tasks::TaskControl& task, const tasks::TaskMessage& msg) {
-            Guarded([&] { OnJobsMessage(task, msg); });
-        });
+    FJobs = std::make_unique<TJobsManager>(FServices.loop, FHosts,
+                                           [this](tasks::TaskControl& task, const tasks::TaskMessage& msg) {
+                                               Guarded([&] { OnJobsMessage(task, msg); });
+                                           });
     if (!FCurrentJob)
         FCurrentJob = std::make_unique<TJobLoader>(
             FServices.loop,

@@ -44,8 +44,8 @@ void TAppMVReport::ReadConfig() {
 // The first start: the shipped default document becomes the configuration document.
 void TAppMVReport::SeedConfigDocument() {
     CouchJson doc = CouchJson::parse(TStr::ReadUnicodeSafe(FFolders.DefaultConfigFile()));
-    if (!doc.is_object()) throw std::runtime_error("Error reading file " + FFolders.DefaultConfigFile().string() +
-                                                   ": not a JSON object");
+    if (!doc.is_object())
+        throw std::runtime_error("Error reading file " + FFolders.DefaultConfigFile().string() + ": not a JSON object");
     doc.erase("_rev");
     doc["_id"] = kConfigDocument;
     FCouch->SaveDocument(kConfigDatabase, doc);

@@ -34,7 +34,9 @@ void TAppMVReport::PrintPDF(const std::string& request) {
     });
 }
 
-void TAppMVReport::SelectPDFDestination(const std::string& jobName) { ChooseTargetFile(jobName, [] {}); }
+void TAppMVReport::SelectPDFDestination(const std::string& jobName) {
+    ChooseTargetFile(jobName, [] {});
+}
 
 // OK: an existing file of that name is deleted now and becomes the target. Cancel: no target,
 // the report stays in the printout folder.

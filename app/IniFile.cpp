@@ -52,7 +52,8 @@ TIniFile TIniFile::OpenOrCreate(const std::filesystem::path& path, const std::st
     return FromText(TStr::ReadUnicodeSafe(path));
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const {
     auto found = values_.find(KeyOf(section, key));
     return found == values_.end() ? fallback : found->second;
 }

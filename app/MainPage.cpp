@@ -4,7 +4,9 @@
 
 namespace mv {
 
-void TWebViewMainPage::CommitState(const std::string& name, const std::string& value) { chrome_.CommitState(name, value); }
+void TWebViewMainPage::CommitState(const std::string& name, const std::string& value) {
+    chrome_.CommitState(name, value);
+}
 void TWebViewMainPage::CommitState(const std::string& name, const Json& value) { chrome_.CommitState(name, value); }
 void TWebViewMainPage::Broadcast(const std::string& eventName, const std::string& value) {
     chrome_.Broadcast(eventName, value);

@@ -40,8 +40,8 @@ struct TPDFPrintout {
     std::string company_logo;  // path of an image file
     TPDFSections print_report;
     TPDFSections sheet_report;
-    std::string paper;         // "A4", "A3" or "Letter"; empty reads and writes as "A4"
-    double margin = 0;         // millimetres
+    std::string paper;  // "A4", "A3" or "Letter"; empty reads and writes as "A4"
+    double margin = 0;  // millimetres
 };
 
 struct TReportInputSource {
@@ -61,14 +61,14 @@ struct TAppMVReportConfigDoc {
     std::vector<TReportInputSource> input_sources;
     std::string default_targetset;
     std::string default_spot_targetset;
-    double ui_zoom_level = 0;         // 0 reads and writes as 1
+    double ui_zoom_level = 0;  // 0 reads and writes as 1
     std::int32_t active_monitor = 0;
     bool startup_watch = false;
     std::string currentjob_name;
     std::string currentjob_host;
-    ConfigJson disabled_graphs;       // null: no object
+    ConfigJson disabled_graphs;           // null: no object
     std::int32_t piechart_past_days = 0;  // 0 reads and writes as 7
-    std::int32_t fixed_width = 0;     // 0: not fixed
+    std::int32_t fixed_width = 0;         // 0: not fixed
     std::int32_t fixed_height = 0;
 
     /// Every field in order, with the replacements of empty paper, zoom 0 and day count 0.

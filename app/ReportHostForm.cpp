@@ -21,8 +21,7 @@ TReportHostForm::~TReportHostForm() {
 void TReportHostForm::FormCreate() {
     const std::string root = folders_.UIRootAddress();
     FApp = std::make_unique<TAppMVReport>(
-        root, folders_,
-        TAppMVReportServices{loop_, dialogs_, desktop_, makeReportProducer_, [this] { Close(); }});
+        root, folders_, TAppMVReportServices{loop_, dialogs_, desktop_, makeReportProducer_, [this] { Close(); }});
     FChrome = std::make_unique<webview::TWebViewWrapper>(loop_.Context(), loader_, *FApp, root, kMainRoute);
     if (FApp->OpensDevTools()) FChrome->SetToOpenDevTools();
     const auto& config = FApp->Config();

@@ -38,12 +38,18 @@ std::string OneLine(std::string_view text) {
 
 [[noreturn]] void ThrowMappedStatus(const EHttpStatusError& error, const std::string& path, const std::string& body) {
     switch (error.StatusCode()) {
-    case 400: throw ECouchError_BadRequest("Bad request: " + path);
-    case 403: throw ECouchError_Forbidden(detail::ExtractReason(error.ReplyBody()));
-    case 404: throw ECouchError_NotFound("Resource not found: " + path);
-    case 409: throw ECouchError_Conflict("Conflict: " + path + " " + detail::MaskSecrets(body));
-    case 412: throw ECouchError_DbExists("Database exists: " + path);
-    default: throw error;
+    case 400:
+        throw ECouchError_BadRequest("Bad request: " + path);
+    case 403:
+        throw ECouchError_Forbidden(detail::ExtractReason(error.ReplyBody()));
+    case 404:
+        throw ECouchError_NotFound("Resource not found: " + path);
+    case 409:
+        throw ECouchError_Conflict("Conflict: " + path + " " + detail::MaskSecrets(body));
+    case 412:
+        throw ECouchError_DbExists("Database exists: " + path);
+    default:
+        throw error;
     }
 }
 

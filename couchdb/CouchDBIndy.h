@@ -113,8 +113,8 @@ private:
     bool Head(const std::string& path);
     std::string LastETag() const;
     CouchJson ChangesFeed(const std::string& url, std::int32_t readTimeoutMs, bool closeOnTimeout);
-    std::string UpdatePath(const std::string& dbName, const std::string& configDocName,
-                           const std::string& updateName, const std::string& docName) const;
+    std::string UpdatePath(const std::string& dbName, const std::string& configDocName, const std::string& updateName,
+                           const std::string& docName) const;
     std::string PostReplication(const CouchJson& request);
 
     TCouchClientOptions options_;

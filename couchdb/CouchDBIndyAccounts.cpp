@@ -59,16 +59,14 @@ bool TCouchDBIndy::Replicate(const std::string& source, const std::string& desti
     request["cancel"] = true;
     try {
         PostReplication(request);  // stops a same replication that may still run
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     request.erase("cancel");
     bool accepted = false;
     for (std::int32_t attempt = 0; attempt < retries && !accepted; ++attempt) {
         try {
             PostReplication(request);
             accepted = true;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (options_.pauseAfterReplicateAttempt) std::this_thread::sleep_for(kReplicateAttemptPause);
     }
     return accepted;

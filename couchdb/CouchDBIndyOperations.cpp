@@ -13,7 +13,6 @@ using detail::MemberArray;
 using detail::MemberBool;
 using detail::MemberText;
 
-
 std::string DesignPath(const std::string& dbName, const std::string& designName, const char* kind,
                        const std::string& name) {
     return dbName + "/_design/" + designName + "/" + kind + "/" + name;
@@ -142,15 +141,13 @@ std::string TCouchDBIndy::PostShow(const std::string& dbName, const std::string&
     return Request(TVerb::Post, DesignPath(dbName, designName, "_show", showName) + "/" + docId, payload.dump()).dump();
 }
 
-CouchJson TCouchDBIndy::GetView(const std::string& dbName, const std::string& designName,
-                                const std::string& viewName) {
+CouchJson TCouchDBIndy::GetView(const std::string& dbName, const std::string& designName, const std::string& viewName) {
     return MemberArray(Request(TVerb::Get, DesignPath(dbName, designName, "_view", viewName)), "rows");
 }
 
-CouchJson TCouchDBIndy::PostView(const std::string& dbName, const std::string& designName,
-                                 const std::string& viewName, const CouchJson& payload) {
-    return MemberArray(Request(TVerb::Post, DesignPath(dbName, designName, "_view", viewName), payload.dump()),
-                       "rows");
+CouchJson TCouchDBIndy::PostView(const std::string& dbName, const std::string& designName, const std::string& viewName,
+                                 const CouchJson& payload) {
+    return MemberArray(Request(TVerb::Post, DesignPath(dbName, designName, "_view", viewName), payload.dump()), "rows");
 }
 
 CouchJson TCouchDBIndy::GetList(const std::string& dbName, const std::string& designName, const std::string& listName,
@@ -158,8 +155,8 @@ CouchJson TCouchDBIndy::GetList(const std::string& dbName, const std::string& de
     return Request(TVerb::Get, DesignPath(dbName, designName, "_list", listName) + "/" + viewName);
 }
 
-CouchJson TCouchDBIndy::PostList(const std::string& dbName, const std::string& designName,
-                                 const std::string& listName, const std::string& viewName, const CouchJson& payload) {
+CouchJson TCouchDBIndy::PostList(const std::string& dbName, const std::string& designName, const std::string& listName,
+                                 const std::string& viewName, const CouchJson& payload) {
     return Request(TVerb::Post, DesignPath(dbName, designName, "_list", listName) + "/" + viewName, payload.dump());
 }
 

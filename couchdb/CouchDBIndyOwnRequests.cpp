@@ -59,7 +59,8 @@ bool TCouchDBIndy::CopyDocument(const std::string& dbName, const std::string& so
     httpServer_->SetAccept(kJsonContentType);
     httpServer_->SetCustomHeaders({{"Destination", mv::EncodeURIComponent(destinationId)}});
     try {
-        detail::THttpReply reply = httpServer_->DoRequest("COPY", rootURL_ + dbName + "/" + mv::EncodeURIComponent(sourceId));
+        detail::THttpReply reply =
+            httpServer_->DoRequest("COPY", rootURL_ + dbName + "/" + mv::EncodeURIComponent(sourceId));
         detail::RaiseForStatus(reply);
         return detail::MemberBool(detail::ParseReply(reply.body), "ok");
     } catch (const std::exception&) {
@@ -90,8 +91,7 @@ bool TCouchDBIndy::GetPng(const std::string& url, const std::string& filePath) {
 }
 
 std::string TCouchDBIndy::PostShowXML(const std::string& dbName, const std::string& designName,
-                                      const std::string& showName, const std::string& docId,
-                                      const CouchJson& payload) {
+                                      const std::string& showName, const std::string& docId, const CouchJson& payload) {
     std::string url = rootURL_ + dbName + "/_design/" + designName + "/_show/" + showName + "/" + docId;
     detail::THttpReply reply = httpServer_->DoRequest("POST", url, payload.dump());
     detail::RaiseForStatus(reply);
@@ -100,9 +100,8 @@ std::string TCouchDBIndy::PostShowXML(const std::string& dbName, const std::stri
 
 // --- attachments
 
-std::string TCouchDBIndy::SaveAttachment(const std::string& dbName, const std::string& docId,
-                                         const std::string& docRev, const std::string& filePath,
-                                         const std::string& attachmentName) {
+std::string TCouchDBIndy::SaveAttachment(const std::string& dbName, const std::string& docId, const std::string& docRev,
+                                         const std::string& filePath, const std::string& attachmentName) {
     std::string content = detail::ReadWholeFile(filePath);
     std::string url = options_.encodeAttachmentSegments
                           ? rootURL_ + dbName + "/" + EncodePathSegment(docId) + "/" +
@@ -117,8 +116,8 @@ std::string TCouchDBIndy::SaveAttachment(const std::string& dbName, const std::s
 bool TCouchDBIndy::SaveAttachmentFromHTTP(const std::string& url, const std::string& attachmentName,
                                           bool alreadyEncoded) {
     try {
-        std::string address = detail::AttachmentDownloadAddress(url, alreadyEncoded, Settings::CouchUser(),
-                                                                Settings::CouchPassword());
+        std::string address =
+            detail::AttachmentDownloadAddress(url, alreadyEncoded, Settings::CouchUser(), Settings::CouchPassword());
         httpServer_->SetContentType(kPngContentType);
         detail::THttpReply reply = httpServer_->DoRequest("GET", address);
         detail::RaiseForStatus(reply);

@@ -68,16 +68,14 @@ public:
     /// As SaveDocument; answers the new revision.
     virtual std::string SaveDocumentRev(const std::string& dbName, CouchJson& doc) = 0;
     /// DELETE db/docId?rev=docRev (an empty docRev is looked up first). True.
-    virtual bool DeleteDocument(const std::string& dbName, const std::string& docId,
-                                const std::string& docRev) = 0;
+    virtual bool DeleteDocument(const std::string& dbName, const std::string& docId, const std::string& docRev) = 0;
 
     // --- design functions
-    virtual CouchJson GetShow(const std::string& dbName, const std::string& designName,
-                              const std::string& showName, const std::string& docId) = 0;
+    virtual CouchJson GetShow(const std::string& dbName, const std::string& designName, const std::string& showName,
+                              const std::string& docId) = 0;
     /// The reply's JSON text.
-    virtual std::string PostShow(const std::string& dbName, const std::string& designName,
-                                 const std::string& showName, const std::string& docId,
-                                 const CouchJson& payload) = 0;
+    virtual std::string PostShow(const std::string& dbName, const std::string& designName, const std::string& showName,
+                                 const std::string& docId, const CouchJson& payload) = 0;
     /// The reply body as text (not read as JSON).
     virtual std::string PostShowXML(const std::string& dbName, const std::string& designName,
                                     const std::string& showName, const std::string& docId,
@@ -85,19 +83,17 @@ public:
     /// The view's rows (pending query parameters go with it).
     virtual CouchJson GetView(const std::string& dbName, const std::string& designName,
                               const std::string& viewName) = 0;
-    virtual CouchJson PostView(const std::string& dbName, const std::string& designName,
-                               const std::string& viewName, const CouchJson& payload) = 0;
-    virtual CouchJson GetList(const std::string& dbName, const std::string& designName,
-                              const std::string& listName, const std::string& viewName) = 0;
-    virtual CouchJson PostList(const std::string& dbName, const std::string& designName,
-                               const std::string& listName, const std::string& viewName,
+    virtual CouchJson PostView(const std::string& dbName, const std::string& designName, const std::string& viewName,
                                const CouchJson& payload) = 0;
+    virtual CouchJson GetList(const std::string& dbName, const std::string& designName, const std::string& listName,
+                              const std::string& viewName) = 0;
+    virtual CouchJson PostList(const std::string& dbName, const std::string& designName, const std::string& listName,
+                               const std::string& viewName, const CouchJson& payload) = 0;
 
     // --- attachments and raw fetches
     /// PUT the file's bytes as attachment: the new revision.
-    virtual std::string SaveAttachment(const std::string& dbName, const std::string& docId,
-                                       const std::string& docRev, const std::string& filePath,
-                                       const std::string& attachmentName) = 0;
+    virtual std::string SaveAttachment(const std::string& dbName, const std::string& docId, const std::string& docRev,
+                                       const std::string& filePath, const std::string& attachmentName) = 0;
     /// GET url into the file attachmentName; false on any failure.
     virtual bool SaveAttachmentFromHTTP(const std::string& url, const std::string& attachmentName,
                                         bool alreadyEncoded) = 0;
@@ -131,8 +127,7 @@ public:
 
     // --- account, users, sessions
     /// "none" keeps the user or password; an empty newRoot keeps the root.
-    virtual void SetNewCredentials(const std::string& newRoot, const std::string& user,
-                                   const std::string& pass) = 0;
+    virtual void SetNewCredentials(const std::string& newRoot, const std::string& user, const std::string& pass) = 0;
     /// The _users documents keyed by user name.
     virtual CouchJson GetAllUsers() = 0;
     /// Completes the user document in place (roles, _id, type, password) and PUTs it.
@@ -154,8 +149,8 @@ public:
     virtual CouchJson WatchChangesFeed(const std::string& dbName, const std::string& seq) = 0;
     /// The feed of the given kind since seq, read time-out `timeoutMs`: the reply.
     virtual CouchJson WatchChangesFeedExtended(const std::string& dbName, const std::string& seq,
-                                               const std::string& feed, const std::string& filter,
-                                               bool includeDocs, std::int32_t timeoutMs) = 0;
+                                               const std::string& feed, const std::string& filter, bool includeDocs,
+                                               std::int32_t timeoutMs) = 0;
 
     // --- maintenance
     /// PUT db/_revs_limit with the limit: the reply's "ok".

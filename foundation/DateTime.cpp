@@ -44,14 +44,13 @@ int DaysInMonth(int year, int month) {
 }  // namespace
 
 std::optional<TDate> TryEncodeDateTime(const DateTimeParts& p) {
-    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
-        p.day > DaysInMonth(p.year, p.month))
+    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 || p.day > DaysInMonth(p.year, p.month))
         return std::nullopt;
     if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
         p.millisecond < 0 || p.millisecond > 999)
         return std::nullopt;
-    const long long days = DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) +
-                           kUnixEpochDay;
+    const long long days =
+        DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) + kUnixEpochDay;
     const long long ms = ((p.hour * 60LL + p.minute) * 60 + p.second) * 1000 + p.millisecond;
     const double fraction = static_cast<double>(ms) / kMsPerDay;
     // Before the epoch day the fraction counts away from zero, as in the day-count scale.
@@ -88,8 +87,13 @@ TDate ToLocalDate(std::chrono::system_clock::time_point moment) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
     localtime_r(&t, &local);
-    DateTimeParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(milliseconds)};
+    DateTimeParts parts{local.tm_year + 1900,
+                        local.tm_mon + 1,
+                        local.tm_mday,
+                        local.tm_hour,
+                        local.tm_min,
+                        std::min(local.tm_sec, 59),
+                        static_cast<int>(milliseconds)};
     return TryEncodeDateTime(parts).value_or(0.0);
 }
 

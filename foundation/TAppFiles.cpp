@@ -43,7 +43,8 @@ TSearchRecDB DescribeFile(const fs::directory_entry& entry) {
     std::error_code ec;
     auto size = static_cast<std::int64_t>(entry.file_size(ec));
     if (ec) size = 0;
-    return {entry.path().filename().string(), detail::LocalLastWriteTime(entry.path()), size, TApp::BytesToDisplay(size)};
+    return {entry.path().filename().string(), detail::LocalLastWriteTime(entry.path()), size,
+            TApp::BytesToDisplay(size)};
 }
 
 [[noreturn]] void ThrowPurgeFailure(const fs::path& file, int error) {
@@ -131,8 +132,8 @@ void TApp::ClearLogs(const fs::path& AFileMask, std::uint16_t AOlderThanDays, bo
 std::string TApp::LogFileName(std::string_view path, std::string_view logObject, std::string_view extension) {
     const DateTimeParts now = DecodeDateTime(NowLocal());
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
-                  now.minute, now.second);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                  now.second);
     return std::string(path) + "/" + stamp + "_" + std::string(logObject) + "." + std::string(extension);
 }
 

@@ -59,7 +59,8 @@ bool SavePicture(const Picture& picture, const std::filesystem::path& path) {
 
 }  // namespace
 
-bool TApp::ResizePNGImage(const std::filesystem::path& path, int newHeight, const std::filesystem::path& destinationPath) {
+bool TApp::ResizePNGImage(const std::filesystem::path& path, int newHeight,
+                          const std::filesystem::path& destinationPath) {
 #ifdef MV_HAVE_PNG
     Picture source;
     if (newHeight <= 0 || !LoadPicture(path, source) || source.height == 0) return false;

@@ -151,8 +151,8 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 std::string TStr::GetISODate(TDate date, bool keepMS) {
     const DateTimeParts p = DecodeDateTime(date);
     char buffer[48];
-    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
-                               p.hour, p.minute, p.second);
+    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                               p.minute, p.second);
     if (keepMS) length += std::snprintf(buffer + length, sizeof buffer - length, ".%03d", p.millisecond);
     return std::string(buffer, static_cast<std::size_t>(length));
 }

@@ -6,9 +6,7 @@
 
 namespace mv {
 
-CouchJson ReadDesignDocument(std::string_view name) {
-    return CouchJson::parse(TStr::ReadTextResource(name));
-}
+CouchJson ReadDesignDocument(std::string_view name) { return CouchJson::parse(TStr::ReadTextResource(name)); }
 
 long long DesignVersion(const CouchJson& document, long long fallback) {
     auto found = document.find("version");

@@ -13,8 +13,7 @@ inline constexpr const char* kCtpExportDatabase = "morvena-ctp-export";
 /// "inks" (merged ink name -> merged record), "aggregate", "jobs", "all_jobs"}; no "_id".
 /// `exportDoc` is the export document while it still holds "aggregate" and "inks".
 nlohmann::ordered_json BuildExportLogDocument(const nlohmann::ordered_json& exportDoc, bool manual,
-                                              const TExportCTPJobList& uniqueJobs,
-                                              const TExportCTPJobList& allJobs);
+                                              const TExportCTPJobList& uniqueJobs, const TExportCTPJobList& allJobs);
 
 /// "press_name-targetset_name" of the export document.
 std::string ExportDocumentId(const nlohmann::ordered_json& exportDoc);

@@ -9,8 +9,8 @@ namespace mv {
 TExportCTPFilter::TExportCTPFilter(nlohmann::ordered_json autoModeConfig)
     : FAutoModeConfig(std::move(autoModeConfig)) {}
 
-bool TExportCTPFilter::IsMeasurementAccepted(const std::string& inkName, std::int32_t measurementNumber,
-                                             double value, double target, const std::string& kind) const {
+bool TExportCTPFilter::IsMeasurementAccepted(const std::string& inkName, std::int32_t measurementNumber, double value,
+                                             double target, const std::string& kind) const {
     if (kind == "tvi") return true;
     if (FAutoModeConfig.empty()) return true;
     const bool excluded = IsExcluded(inkName, measurementNumber);

@@ -18,8 +18,8 @@ public:
     explicit TExportCTPFilter(nlohmann::ordered_json autoModeConfig);
 
     /// `kind` is "deltaE", "density" or "tvi".
-    bool IsMeasurementAccepted(const std::string& inkName, std::int32_t measurementNumber, double value,
-                               double target, const std::string& kind) const;
+    bool IsMeasurementAccepted(const std::string& inkName, std::int32_t measurementNumber, double value, double target,
+                               const std::string& kind) const;
     /// Records that the colour-difference test rejected `measurementNumber` for `inkName`.
     void ExcludeMeasurement(const std::string& inkName, std::int32_t measurementNumber);
     /// Forgets the rejected measurements (at the start of every job).

@@ -28,14 +28,11 @@ std::string MeasurementKeys(const std::vector<std::int64_t>& measurements, std::
     return keys.dump();
 }
 
-double Average(const Json& statistics) {
-    return NumberMember(statistics, "sum") / NumberMember(statistics, "count");
-}
+double Average(const Json& statistics) { return NumberMember(statistics, "sum") / NumberMember(statistics, "count"); }
 
 }  // namespace
 
-TExportCTPJobReader::TExportCTPJobReader(ICouchDB& couch, TExportCTPFilter& filter)
-    : FCouch(couch), FFilter(filter) {}
+TExportCTPJobReader::TExportCTPJobReader(ICouchDB& couch, TExportCTPFilter& filter) : FCouch(couch), FFilter(filter) {}
 
 Json TExportCTPJobReader::GetInkPositions(const std::string& jobDb) {
     Json positions = Json::object();
@@ -64,7 +61,8 @@ Json TExportCTPJobReader::BuildJobInkRecord(const std::string& jobDb, const std:
     const std::string keys = MeasurementKeys(measurements, position, false);
     record["avg_deltae"] = AverageDeltaE(jobDb, ink, keys);
     const Json target = targets.value(ink, Json::object());
-    const double densityTarget = target.is_object() ? NumberMember(target.value("density", Json::object()), "target") : 0.0;
+    const double densityTarget =
+        target.is_object() ? NumberMember(target.value("density", Json::object()), "target") : 0.0;
     record["avg_density"] = AverageDensity(jobDb, ink, keys, densityTarget);
     if (Json lab = AverageLab(jobDb, MeasurementKeys(measurements, position, true)); !lab.is_null()) {
         record["avg_lab"] = std::move(lab);

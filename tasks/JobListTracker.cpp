@@ -21,9 +21,7 @@ struct Continuation {
     std::string id;
 };
 
-std::string KeyText(const CouchJson& key) {
-    return key.is_string() ? key.get<std::string>() : key.dump();
-}
+std::string KeyText(const CouchJson& key) { return key.is_string() ? key.get<std::string>() : key.dump(); }
 
 void QueuePageQuery(ICouchDB& couch, const std::optional<Continuation>& from) {
     couch.AddQueryParam("descending", "true");

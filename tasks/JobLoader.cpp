@@ -20,7 +20,8 @@ TJobLoader::~TJobLoader() {
 }
 
 void TJobLoader::LoadJob(const std::string& host, const std::string& name, const std::string& sheetAndSide) {
-    const CouchJson command{{"host", host}, {"name", name}, {"sheetAndSide", sheetAndSide}, {"sheetToLoad", FSheetToLoad}};
+    const CouchJson command{
+        {"host", host}, {"name", name}, {"sheetAndSide", sheetAndSide}, {"sheetToLoad", FSheetToLoad}};
     FCurrentName = name;
     FCurrentHost = host;
     FCurrentSheetAndSide = sheetAndSide;
@@ -38,8 +39,8 @@ void TJobLoader::Reload() {
     if (FCurrentName.empty()) {
         return;
     }
-    const CouchJson command{{"host", FCurrentHost}, {"name", FCurrentName}, {"sheetAndSide", FCurrentSheetAndSide},
-                            {"reload", true}};
+    const CouchJson command{
+        {"host", FCurrentHost}, {"name", FCurrentName}, {"sheetAndSide", FCurrentSheetAndSide}, {"reload", true}};
     SendInOrder([this, command] { FThread->Send(LOADER_CMD_LOAD, command); });
 }
 

@@ -4,9 +4,7 @@ namespace mv::tasks {
 
 LoopTimer::LoopTimer(MainLoop& loop) : timer_(loop.Context()) {}
 
-LoopTimer::~LoopTimer() {
-    Stop();
-}
+LoopTimer::~LoopTimer() { Stop(); }
 
 void LoopTimer::Start(std::chrono::milliseconds interval, std::function<void()> callback, bool repeat) {
     Stop();

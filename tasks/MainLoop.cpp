@@ -6,8 +6,7 @@
 
 namespace mv::tasks {
 
-MainLoop::MainLoop()
-    : work_(asio::make_work_guard(context_)), tasks_(std::make_unique<TaskRegistry>()) {}
+MainLoop::MainLoop() : work_(asio::make_work_guard(context_)), tasks_(std::make_unique<TaskRegistry>()) {}
 
 MainLoop::~MainLoop() {
     tasks_.reset();
@@ -19,9 +18,7 @@ void MainLoop::Run() {
     context_.run();
 }
 
-void MainLoop::Stop() {
-    context_.stop();
-}
+void MainLoop::Stop() { context_.stop(); }
 
 bool MainLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -8,8 +8,7 @@ constexpr std::chrono::milliseconds kStartDelay{300};
 }  // namespace
 
 TParallelBase::TParallelBase()
-    : FCouch(CreateCouchDBIndy(kLocalCouchRoot)),
-      currentStatus({{"status", "created"}, {"error", false}}) {}
+    : FCouch(CreateCouchDBIndy(kLocalCouchRoot)), currentStatus({{"status", "created"}, {"error", false}}) {}
 
 bool TParallelBase::Initialize() {
     CurrentTask()->SetTimer(kStartTimer, kStartDelay, MSG_TASK_START);
@@ -22,13 +21,9 @@ void TParallelBase::ProcessMessage(const tasks::TaskMessage& message) {
     }
 }
 
-void TParallelBase::Start() {
-    CurrentTask()->ClearTimer(kStartTimer);
-}
+void TParallelBase::Start() { CurrentTask()->ClearTimer(kStartTimer); }
 
-bool TParallelBase::NoErrors() const {
-    return !currentStatus.value("error", false);
-}
+bool TParallelBase::NoErrors() const { return !currentStatus.value("error", false); }
 
 void TParallelBase::SetError(const std::string& errorId) {
     currentStatus["error"] = true;
@@ -43,9 +38,7 @@ void TParallelBase::SetStatus(const std::string& statusId) {
     }
 }
 
-void TParallelBase::SetData(const std::string& key, const nlohmann::ordered_json& data) {
-    currentStatus[key] = data;
-}
+void TParallelBase::SetData(const std::string& key, const nlohmann::ordered_json& data) { currentStatus[key] = data; }
 
 void TParallelBase::ReportStatus() {
     if (auto* task = CurrentTask()) {

@@ -32,7 +32,8 @@ void CheckSelection(const Json& selection) {
     for (const auto& [job, numbers] : selection.items()) {
         if (!numbers.is_array()) throw std::invalid_argument("no measurement array for " + job);
         for (const Json& n : numbers) {
-            if (!n.is_number_integer()) throw std::invalid_argument("a measurement number of " + job + " is no integer");
+            if (!n.is_number_integer())
+                throw std::invalid_argument("a measurement number of " + job + " is no integer");
         }
     }
 }

@@ -75,7 +75,8 @@ void TParallelJobLoader::Load(const CouchJson& command) {
     }
 }
 
-bool TParallelJobLoader::HasSnapshot(const std::string& host, const std::string& name, const std::string& sheetAndSide) {
+bool TParallelJobLoader::HasSnapshot(const std::string& host, const std::string& name,
+                                     const std::string& sheetAndSide) {
     try {
         PointAt(*FCouch, host);
         if (!sheetAndSide.empty() && FCouch->IsDocumentAvailable(kScoringDb, jobdata::SnapshotId(name, sheetAndSide))) {
@@ -180,7 +181,8 @@ void TParallelJobLoader::WatchLive() {
     CouchJson changes;
     try {
         PointAt(*FCouchWatcher, FCurrentHost);
-        changes = FCouchWatcher->WatchChangesFeedExtended(kScoringDb, FCurrentSequence, "normal", "", false, kFeedTimeoutMs);
+        changes =
+            FCouchWatcher->WatchChangesFeedExtended(kScoringDb, FCurrentSequence, "normal", "", false, kFeedTimeoutMs);
     } catch (const std::exception&) {
         return;  // tried again in the next pass
     }

@@ -21,7 +21,8 @@ void TParallelJobsThread::Start() {
 
     tasks::DebugOutput("Running thread for jobs " + std::to_string(CurrentTask()->UniqueId()));
     if (Connect()) {
-        PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); }, [this] { FollowChanges(); });
+        PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); },
+                     [this] { FollowChanges(); });
     }
 }
 
@@ -30,7 +31,8 @@ bool TParallelJobsThread::Connect() {
     FIndex = static_cast<int>(parameters.Integer("Index"));
     FIP = parameters.Text("IP");
     FURL = "http://" + FIP + ":5984";
-    jobList_ = std::make_unique<JobListTracker>(FIP, FIndex, [this](std::uint16_t id, const CouchJson& value) { Send(id, value); });
+    jobList_ = std::make_unique<JobListTracker>(FIP, FIndex,
+                                                [this](std::uint16_t id, const CouchJson& value) { Send(id, value); });
 
     if (!TApp::IsURLAvailable(FURL, kProbeTimeoutMs, CurrentTask()->CancellationToken())) {
         CurrentTask()->SendText(JOBS_MSG_HOST_DOWN, FIP);
@@ -110,15 +112,16 @@ void TParallelJobsThread::SendJobSheets(const std::string& jobId) {
 
 void TParallelJobsThread::SendDailyReport(const std::string& startDate) {
     CouchJson results = FetchDailyResults(*FCouch, DBNAME_JOBS, startDate);
-    Send(JOBS_MSG_DAILY_REPORT, CouchJson{{"ip", FIP}, {"data", std::move(results["data"])}, {"jobs", std::move(results["jobs"])}});
+    Send(JOBS_MSG_DAILY_REPORT,
+         CouchJson{{"ip", FIP}, {"data", std::move(results["data"])}, {"jobs", std::move(results["jobs"])}});
 }
 
 void TParallelJobsThread::FollowChanges() {
     if (jobList_->CurrentSequence().empty()) {
         return;
     }
-    const CouchJson changes = FCouchWatcher->WatchChangesFeedExtended(DBNAME_JOBS, jobList_->CurrentSequence(), "normal", "",
-                                                                      false, kFeedTimeoutMs);
+    const CouchJson changes = FCouchWatcher->WatchChangesFeedExtended(DBNAME_JOBS, jobList_->CurrentSequence(),
+                                                                      "normal", "", false, kFeedTimeoutMs);
     if (CurrentTask() && !CancellationSignalled()) {
         jobList_->ApplyChanges(*FCouch, DBNAME_JOBS, changes);
     }

@@ -13,9 +13,7 @@ constexpr const char* kCentralDatabase = "morvena-central";
 constexpr const char* kCommonConfig = "config-common";
 constexpr std::chrono::milliseconds kPauseBeforeEnd{777};
 
-std::string ProbeAddress(const std::string& address) {
-    return "http://" + address + ":5984/" + kJobsDatabase;
-}
+std::string ProbeAddress(const std::string& address) { return "http://" + address + ":5984/" + kJobsDatabase; }
 
 /// A member read as text: a text as it is, nothing as "", any other value as its JSON text.
 std::string AsText(const nlohmann::ordered_json& value) {

@@ -22,17 +22,11 @@ void DeliverToOwner(detail::TaskState& state, TaskMessage message) {
 
 Task::Task(detail::TaskState& state) : state_(state) {}
 
-std::uint64_t Task::UniqueId() const {
-    return state_.id;
-}
+std::uint64_t Task::UniqueId() const { return state_.id; }
 
-const TaskParameters& Task::Param() const {
-    return state_.parameters;
-}
+const TaskParameters& Task::Param() const { return state_.parameters; }
 
-void Task::Send(std::uint16_t id) {
-    DeliverToOwner(state_, TaskMessage::Empty(id));
-}
+void Task::Send(std::uint16_t id) { DeliverToOwner(state_, TaskMessage::Empty(id)); }
 
 void Task::Send(std::uint16_t id, const nlohmann::ordered_json& value) {
     DeliverToOwner(state_, TaskMessage::Json(id, value));
@@ -42,17 +36,11 @@ void Task::SendText(std::uint16_t id, std::string text) {
     DeliverToOwner(state_, TaskMessage::Text(id, std::move(text)));
 }
 
-std::optional<TaskMessage> Task::Receive() {
-    return state_.inbound.TryPop();
-}
+std::optional<TaskMessage> Task::Receive() { return state_.inbound.TryPop(); }
 
-std::stop_token Task::CancellationToken() const {
-    return state_.cancellation.get_token();
-}
+std::stop_token Task::CancellationToken() const { return state_.cancellation.get_token(); }
 
-bool Task::Sleep(std::chrono::milliseconds duration) {
-    return WaitUntil(std::chrono::steady_clock::now() + duration);
-}
+bool Task::Sleep(std::chrono::milliseconds duration) { return WaitUntil(std::chrono::steady_clock::now() + duration); }
 
 bool Task::WaitUntil(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(sleepMutex_);
@@ -65,9 +53,7 @@ void Task::SetTimer(int timerId, std::chrono::milliseconds interval, std::uint16
     timers_[timerId] = Timer{interval, messageId, std::chrono::steady_clock::now() + interval};
 }
 
-void Task::ClearTimer(int timerId) {
-    timers_.erase(timerId);
-}
+void Task::ClearTimer(int timerId) { timers_.erase(timerId); }
 
 std::optional<std::pair<int, Task::Timer*>> Task::NextTimer() {
     std::optional<std::pair<int, Timer*>> next;

@@ -36,13 +36,9 @@ TaskControl::~TaskControl() {
     }
 }
 
-std::uint64_t TaskControl::UniqueId() const {
-    return state_->id;
-}
+std::uint64_t TaskControl::UniqueId() const { return state_->id; }
 
-const std::string& TaskControl::Name() const {
-    return state_->name;
-}
+const std::string& TaskControl::Name() const { return state_->name; }
 
 TaskControl& TaskControl::OnMessage(MessageHandler handler) {
     state_->endpoint->handler = std::move(handler);
@@ -65,9 +61,7 @@ TaskControl& TaskControl::Run() {
     return *this;
 }
 
-void TaskControl::Send(std::uint16_t id) {
-    state_->inbound.Push(TaskMessage::Empty(id));
-}
+void TaskControl::Send(std::uint16_t id) { state_->inbound.Push(TaskMessage::Empty(id)); }
 
 void TaskControl::Send(std::uint16_t id, const nlohmann::ordered_json& value) {
     state_->inbound.Push(TaskMessage::Json(id, value));
@@ -77,9 +71,7 @@ void TaskControl::SendText(std::uint16_t id, std::string text) {
     state_->inbound.Push(TaskMessage::Text(id, std::move(text)));
 }
 
-void TaskControl::CancelSignal() {
-    state_->cancellation.request_stop();
-}
+void TaskControl::CancelSignal() { state_->cancellation.request_stop(); }
 
 bool TaskControl::Terminate(std::chrono::milliseconds maxWait) {
     state_->cancellation.request_stop();

@@ -2,9 +2,7 @@
 
 namespace mv::tasks {
 
-TaskMessage TaskMessage::Empty(std::uint16_t id) {
-    return TaskMessage(id, MessageValueKind::None, {});
-}
+TaskMessage TaskMessage::Empty(std::uint16_t id) { return TaskMessage(id, MessageValueKind::None, {}); }
 
 TaskMessage TaskMessage::Json(std::uint16_t id, const nlohmann::ordered_json& value) {
     return TaskMessage(id, MessageValueKind::Json, value.dump());
@@ -14,8 +12,6 @@ TaskMessage TaskMessage::Text(std::uint16_t id, std::string text) {
     return TaskMessage(id, MessageValueKind::Text, std::move(text));
 }
 
-nlohmann::ordered_json TaskMessage::AsJson() const {
-    return nlohmann::ordered_json::parse(value_);
-}
+nlohmann::ordered_json TaskMessage::AsJson() const { return nlohmann::ordered_json::parse(value_); }
 
 }  // namespace mv::tasks

@@ -14,16 +14,10 @@ const T& TaskParameters::Get(const std::string& name, const char* kindName) cons
     throw TaskParameterError("Task parameter \"" + name + "\" is not " + kindName);
 }
 
-const std::string& TaskParameters::Text(const std::string& name) const {
-    return Get<std::string>(name, "a text");
-}
+const std::string& TaskParameters::Text(const std::string& name) const { return Get<std::string>(name, "a text"); }
 
-std::int64_t TaskParameters::Integer(const std::string& name) const {
-    return Get<std::int64_t>(name, "an integer");
-}
+std::int64_t TaskParameters::Integer(const std::string& name) const { return Get<std::int64_t>(name, "an integer"); }
 
-bool TaskParameters::Boolean(const std::string& name) const {
-    return Get<bool>(name, "a Boolean");
-}
+bool TaskParameters::Boolean(const std::string& name) const { return Get<bool>(name, "a Boolean"); }
 
 }  // namespace mv::tasks

@@ -52,9 +52,7 @@ void JoinAll(const fs::path& folder, int pages, const MergeProgress& progress) {
 
 }  // namespace
 
-fs::path PageFile(const fs::path& folder, int number) {
-    return folder / ("page_" + std::to_string(number) + ".pdf");
-}
+fs::path PageFile(const fs::path& folder, int number) { return folder / ("page_" + std::to_string(number) + ".pdf"); }
 
 fs::path MergedFile(const fs::path& folder, int number) {
     return folder / ("merged_" + std::to_string(number) + ".pdf");

@@ -43,8 +43,8 @@ std::string WholeNumberText(double value) { return std::to_string(std::lround(va
 
 }  // namespace
 
-TPDFManager::TPDFManager(tasks::MainLoop& loop, webview::WebViewLoader& loader, TPDFCallback callback,
-                         std::string url, fs::path dataFolderPath)
+TPDFManager::TPDFManager(tasks::MainLoop& loop, webview::WebViewLoader& loader, TPDFCallback callback, std::string url,
+                         fs::path dataFolderPath)
     : FLoader(loader),
       FLoop(loop),
       FRootURL(std::move(url)),
@@ -191,8 +191,7 @@ void TPDFManager::OnJobLoaded(const CouchJson& jobData, const std::string& error
     if (!record["index"].is_object()) record["index"] = Json::object();
     record["index"]["sheetAndSide"] = FSheetAndSide;
     const bool sheetReport = FSheetReportMeasurementNumber != 0;
-    Json report = sheetReport ? record.value("sheet", Json::object())
-                              : record["index"].value("report", Json::object());
+    Json report = sheetReport ? record.value("sheet", Json::object()) : record["index"].value("report", Json::object());
     FPrintingChrome->CommitState("LoadCurrentJob", record);
     FPrintingChrome->CommitState("PDFSetIndexDoc", record["index"]);
     FPrintingChrome->CommitState("PDFSetReport", report.is_object() ? report : Json::object());
@@ -215,10 +214,8 @@ void TPDFManager::PagePDFReady(const std::string& payload) {
     FCurrentNumber = number;
     ++FPageProgress;
     ReportProgress();
-    if (FPrintingChrome)
-        FPrintingChrome->PrintPDF(PageFile(FPath, number).string(), FPageParams);
-    else
-        PrintComplete();
+    if (FPrintingChrome) FPrintingChrome->PrintPDF(PageFile(FPath, number).string(), FPageParams);
+    else PrintComplete();
 }
 
 void TPDFManager::PrintComplete() {

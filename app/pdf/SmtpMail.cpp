@@ -147,7 +147,8 @@ std::vector<std::string> SplitRecipients(const std::string& list) {
 }
 
 std::string WithoutLineBreaks(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return text;
 }
 

@@ -47,8 +47,8 @@ std::vector<nlohmann::ordered_json> CouchImageAuthorization::RequestPatterns() c
     std::vector<nlohmann::ordered_json> patterns;
     if (!header_) return patterns;
     for (const auto& host : AllowedHosts()) {
-        patterns.push_back({{"urlPattern", "*://" + host + ":" + std::to_string(kCouchPort) + "/*"},
-                            {"resourceType", "Image"}});
+        patterns.push_back(
+            {{"urlPattern", "*://" + host + ":" + std::to_string(kCouchPort) + "/*"}, {"resourceType", "Image"}});
     }
     return patterns;
 }

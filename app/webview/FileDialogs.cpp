@@ -80,7 +80,8 @@ void DesktopFileDialogs::PickSaveFile(const SaveFileRequest& request, DialogAnsw
     if (tool_.kind == DialogTool::Kind::None) {
         return asio::post(io_, [answer = std::move(answer)] { answer(std::nullopt); });
     }
-    Run(tool_.SaveCommand(request),
+    Run(
+        tool_.SaveCommand(request),
         [extension = request.defaultExtension](std::string chosen) -> std::optional<std::string> {
             return WithDefaultExtension(std::move(chosen), extension);
         },
@@ -91,7 +92,8 @@ void DesktopFileDialogs::PickFolder(DialogAnswer answer) {
     if (tool_.kind == DialogTool::Kind::None) {
         return asio::post(io_, [answer = std::move(answer)] { answer(std::nullopt); });
     }
-    Run(tool_.FolderCommand(),
+    Run(
+        tool_.FolderCommand(),
         [](std::string chosen) -> std::optional<std::string> {
             std::error_code ec;
             if (!fs::is_directory(chosen, ec)) return std::nullopt;

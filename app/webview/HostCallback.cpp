@@ -7,7 +7,8 @@ namespace mv::webview {
 namespace {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 }  // namespace
@@ -21,7 +22,8 @@ void HostOperations::Publish(std::string name, HostOperation::OneText operation)
 }
 
 const HostOperation* HostOperations::Find(std::string_view name) const {
-    auto found = std::ranges::find_if(operations_, [&](const HostOperation& op) { return SameIgnoringCase(op.name, name); });
+    auto found =
+        std::ranges::find_if(operations_, [&](const HostOperation& op) { return SameIgnoringCase(op.name, name); });
     return found == operations_.end() ? nullptr : &*found;
 }
 

@@ -2,7 +2,8 @@
 
 namespace mv::webview {
 
-WindowBounds PlaceOnMonitor(const std::vector<MonitorArea>& monitors, int monitorIndex, int fixedWidth, int fixedHeight) {
+WindowBounds PlaceOnMonitor(const std::vector<MonitorArea>& monitors, int monitorIndex, int fixedWidth,
+                            int fixedHeight) {
     if (monitors.empty()) return {};
     const bool known = monitorIndex >= 0 && static_cast<std::size_t>(monitorIndex) < monitors.size();
     const MonitorArea& monitor = monitors[known ? static_cast<std::size_t>(monitorIndex) : 0];

@@ -18,6 +18,7 @@ struct WindowBounds {
 /// Where a window covering monitor `monitorIndex` goes: the monitor's top-left corner and
 /// its work area's size; an index outside the list means monitor 0; a non-zero fixed width
 /// or height replaces that size. Nothing sensible without monitors: a zero rectangle.
-WindowBounds PlaceOnMonitor(const std::vector<MonitorArea>& monitors, int monitorIndex, int fixedWidth, int fixedHeight);
+WindowBounds PlaceOnMonitor(const std::vector<MonitorArea>& monitors, int monitorIndex, int fixedWidth,
+                            int fixedHeight);
 
 }  // namespace mv::webview

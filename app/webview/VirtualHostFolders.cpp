@@ -29,15 +29,24 @@ std::string ReadWhole(const fs::path& file) {
 
 const std::map<std::string, std::string>& ContentTypesByExtension() {
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},   {".js", "text/javascript; charset=utf-8"},
-        {".json", "application/json"},         {".png", "image/png"},
-        {".jpg", "image/jpeg"},                {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},                 {".svg", "image/svg+xml"},
-        {".webp", "image/webp"},               {".bmp", "image/bmp"},
-        {".ico", "image/x-icon"},              {".pdf", "application/pdf"},
-        {".txt", "text/plain; charset=utf-8"}, {".woff", "font/woff"},
-        {".woff2", "font/woff2"},              {".ttf", "font/ttf"},
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".json", "application/json"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".svg", "image/svg+xml"},
+        {".webp", "image/webp"},
+        {".bmp", "image/bmp"},
+        {".ico", "image/x-icon"},
+        {".pdf", "application/pdf"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
     };
     return types;
 }
@@ -53,13 +62,16 @@ std::string ContentTypeOf(const fs::path& file, std::string_view firstBytes) {
         const char* type;
     };
     static const Signature kSignatures[] = {
-        {"\x89PNG", "image/png"}, {"\xFF\xD8\xFF", "image/jpeg"}, {"GIF8", "image/gif"},
-        {"%PDF", "application/pdf"}, {"BM", "image/bmp"}, {"<svg", "image/svg+xml"}, {"<?xml", "image/svg+xml"},
+        {"\x89PNG", "image/png"},   {"\xFF\xD8\xFF", "image/jpeg"},
+        {"GIF8", "image/gif"},      {"%PDF", "application/pdf"},
+        {"BM", "image/bmp"},        {"<svg", "image/svg+xml"},
+        {"<?xml", "image/svg+xml"},
     };
     for (const auto& signature : kSignatures) {
         if (firstBytes.starts_with(signature.magic)) return signature.type;
     }
-    if (firstBytes.size() >= 12 && firstBytes.substr(0, 4) == "RIFF" && firstBytes.substr(8, 4) == "WEBP") return "image/webp";
+    if (firstBytes.size() >= 12 && firstBytes.substr(0, 4) == "RIFF" && firstBytes.substr(8, 4) == "WEBP")
+        return "image/webp";
     return "application/octet-stream";
 }
 

@@ -36,7 +36,8 @@ WebViewLoaderOptions WebViewLoaderOptions::FromEnvironment(std::filesystem::path
     return options;
 }
 
-WebViewLoader::WebViewLoader(asio::io_context& io, WebViewLoaderOptions options) : io_(io), options_(std::move(options)) {
+WebViewLoader::WebViewLoader(asio::io_context& io, WebViewLoaderOptions options)
+    : io_(io), options_(std::move(options)) {
     detail::BrowserLaunch launch;
     launch.executable = options_.chromiumPath;
     launch.userDataFolder = options_.userDataFolder;
@@ -54,8 +55,8 @@ std::string WebViewLoader::WriteAppStartPage() const {
     std::error_code ignored;
     std::filesystem::create_directories(options_.userDataFolder, ignored);
     const auto page = options_.userDataFolder / "start.html";
-    std::ofstream(page) << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << EscapedHtml(options_.windowTitle)
-                        << "</title></head><body></body></html>\n";
+    std::ofstream(page) << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"
+                        << EscapedHtml(options_.windowTitle) << "</title></head><body></body></html>\n";
     return "file://" + page.string();
 }
 

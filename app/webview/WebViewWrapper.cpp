@@ -46,8 +46,7 @@ std::string ConsoleArguments(const Json& args) {
         if (!text.empty()) text += ' ';
         if (auto value = arg.find("value"); value != arg.end())
             text += value->is_string() ? value->get<std::string>() : JsonText(*value);
-        else
-            text += arg.value("description", arg.value("type", ""));
+        else text += arg.value("description", arg.value("type", ""));
     }
     return text;
 }
@@ -79,7 +78,8 @@ std::vector<MonitorArea> MonitorsFrom(const Json& evaluation) {
 }  // namespace
 
 // Wraps a handler so that it does nothing once this host is gone.
-template <typename F> auto TWebViewWrapper::Guarded(F f) {
+template <typename F>
+auto TWebViewWrapper::Guarded(F f) {
     return [alive = std::weak_ptr<bool>(alive_), f = std::move(f)](auto&&... args) {
         if (!alive.expired()) f(std::forward<decltype(args)>(args)...);
     };
@@ -173,9 +173,8 @@ void TWebViewWrapper::SetUpPage(std::unique_ptr<detail::DevToolsSession> session
 void TWebViewWrapper::ListenToPage() {
     session_->On("Runtime.bindingCalled", [this](const Json& params) { OnBindingCalled(params); });
     session_->On("Runtime.executionContextCreated", [this](const Json& params) { OnContextCreated(params); });
-    session_->On("Runtime.executionContextDestroyed", [this](const Json& params) {
-        mainContexts_.erase(params.value("executionContextId", 0LL));
-    });
+    session_->On("Runtime.executionContextDestroyed",
+                 [this](const Json& params) { mainContexts_.erase(params.value("executionContextId", 0LL)); });
     session_->On("Runtime.executionContextsCleared", [this](const Json&) { mainContexts_.clear(); });
     session_->On("Fetch.requestPaused", [this](const Json& params) { OnRequestPaused(params); });
     session_->On("Log.entryAdded", [](const Json& params) {
@@ -187,8 +186,8 @@ void TWebViewWrapper::ListenToPage() {
     });
     session_->On("Runtime.exceptionThrown", [](const Json& params) {
         const Json details = params.value("exceptionDetails", Json::object());
-        std::cerr << "Page error: " << details.value("exception", Json::object()).value("description", details.value("text", ""))
-                  << '\n';
+        std::cerr << "Page error: "
+                  << details.value("exception", Json::object()).value("description", details.value("text", "")) << '\n';
     });
 }
 
@@ -208,10 +207,8 @@ void TWebViewWrapper::OnBrowserCreated() {
         if (willOpenDevTools_) ShowDevTools();
     };
     // The monitors are read from the blank page: a navigation would cut that question short.
-    if (placement_)
-        ApplyPlacement(Guarded(navigate));
-    else
-        navigate();
+    if (placement_) ApplyPlacement(Guarded(navigate));
+    else navigate();
 }
 
 void TWebViewWrapper::EnableBrowserLog() {
@@ -227,10 +224,8 @@ void TWebViewWrapper::UpdateRequestInterception() {
     Json patterns = Json::array();
     for (auto& pattern : imageAuthorization_.RequestPatterns()) patterns.push_back(std::move(pattern));
     for (auto& pattern : hostFolders_.RequestPatterns()) patterns.push_back(std::move(pattern));
-    if (patterns.empty())
-        session_->Send("Fetch.disable", Json::object(), ReportFailure);
-    else
-        session_->Send("Fetch.enable", {{"patterns", patterns}}, ReportFailure);
+    if (patterns.empty()) session_->Send("Fetch.disable", Json::object(), ReportFailure);
+    else session_->Send("Fetch.enable", {{"patterns", patterns}}, ReportFailure);
 }
 
 // Every paused request is answered at once, or the page stalls.
@@ -241,10 +236,13 @@ void TWebViewWrapper::OnRequestPaused(const Json& params) {
     if (hostFolders_.Serves(url)) {
         FolderResponse response = hostFolders_.Respond(url);
         Json headers = Json::array({{{"name", "Access-Control-Allow-Origin"}, {"value", "*"}}});
-        if (!response.contentType.empty()) headers.push_back({{"name", "Content-Type"}, {"value", response.contentType}});
-        session_->Send("Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", response.status},
-                                                {"responseHeaders", headers},
-                                                {"body", detail::Base64Encode(response.body)}},
+        if (!response.contentType.empty())
+            headers.push_back({{"name", "Content-Type"}, {"value", response.contentType}});
+        session_->Send("Fetch.fulfillRequest",
+                       {{"requestId", requestId},
+                        {"responseCode", response.status},
+                        {"responseHeaders", headers},
+                        {"body", detail::Base64Encode(response.body)}},
                        ReportFailure);
         return;
     }
@@ -291,16 +289,14 @@ void TWebViewWrapper::Dispatch(const std::string& messageText) {
     if (!operation) return ShowMessage("Unknown host function: " + call->function);
     if (call->args.size() >= 2) return;
     if (operation->TakesText() != (call->args.size() == 1)) {
-        std::cerr << "WebView: " << operation->name << " takes " << (operation->TakesText() ? "one text" : "no argument")
-                  << "; not called\n";
+        std::cerr << "WebView: " << operation->name << " takes "
+                  << (operation->TakesText() ? "one text" : "no argument") << "; not called\n";
         return;
     }
     std::weak_ptr<bool> alive = alive_;  // the operation may free this host
     try {
-        if (operation->TakesText())
-            std::get<HostOperation::OneText>(operation->call)(call->args.front());
-        else
-            std::get<HostOperation::NoArgument>(operation->call)();
+        if (operation->TakesText()) std::get<HostOperation::OneText>(operation->call)(call->args.front());
+        else std::get<HostOperation::NoArgument>(operation->call)();
     } catch (const std::exception& e) {
         if (!alive.expired()) ShowMessage(e.what());
     }
@@ -309,10 +305,8 @@ void TWebViewWrapper::Dispatch(const std::string& messageText) {
 void TWebViewWrapper::CallPublished(const std::string& name) {
     const HostOperation* operation = callback_.PublishedOperations().Find(name);
     if (!operation) return;
-    if (operation->TakesText())
-        std::get<HostOperation::OneText>(operation->call)(std::string());
-    else
-        std::get<HostOperation::NoArgument>(operation->call)();
+    if (operation->TakesText()) std::get<HostOperation::OneText>(operation->call)(std::string());
+    else std::get<HostOperation::NoArgument>(operation->call)();
 }
 
 // ---- Host to page ---------------------------------------------------------------------
@@ -422,8 +416,9 @@ void TWebViewWrapper::CaptureScreenshot(const std::filesystem::path& path, std::
         asio::post(io_, [done = std::move(done)] { done(false); });
         return;
     }
-    session_->Send("Page.captureScreenshot", {{"format", "png"}},
-                   Guarded([path, done = std::move(done)](const CommandReply& reply) { done(WriteData(reply, path)); }));
+    session_->Send(
+        "Page.captureScreenshot", {{"format", "png"}},
+        Guarded([path, done = std::move(done)](const CommandReply& reply) { done(WriteData(reply, path)); }));
 }
 
 // The browser's own zoom cannot be changed from outside while it runs; the page's root
@@ -444,14 +439,14 @@ void TWebViewWrapper::ApplyZoom() {
 void TWebViewWrapper::ShowDevTools() {
     if (!session_) return;
     const bool remote = loader_.Options().remoteDebugging;
-    browser_->Connection().Send("Target.openDevTools", {{"targetId", session_->TargetId()}},
-                                [remote](const CommandReply& reply) {
-                                    if (reply.Ok()) return;
-                                    std::cerr << "WebView: no developer tools window: " << reply.error << '\n';
-                                    if (remote)
-                                        std::cerr << "WebView: the page can be inspected at http://127.0.0.1:"
-                                                  << detail::kRemoteDebuggingPort << "\n";
-                                });
+    browser_->Connection().Send(
+        "Target.openDevTools", {{"targetId", session_->TargetId()}}, [remote](const CommandReply& reply) {
+            if (reply.Ok()) return;
+            std::cerr << "WebView: no developer tools window: " << reply.error << '\n';
+            if (remote)
+                std::cerr << "WebView: the page can be inspected at http://127.0.0.1:" << detail::kRemoteDebuggingPort
+                          << "\n";
+        });
 }
 
 // ---- Window ---------------------------------------------------------------------------
@@ -461,7 +456,8 @@ void TWebViewWrapper::WithWindow(std::function<void(int, const Json&)> action) {
     browser_->Connection().Send("Browser.getWindowForTarget", {{"targetId", session_->TargetId()}},
                                 Guarded([action = std::move(action)](const CommandReply& reply) {
                                     if (!reply.Ok()) return ReportFailure(reply);
-                                    action(reply.result.value("windowId", 0), reply.result.value("bounds", Json::object()));
+                                    action(reply.result.value("windowId", 0),
+                                           reply.result.value("bounds", Json::object()));
                                 }));
 }
 
@@ -489,7 +485,8 @@ void TWebViewWrapper::BringToForeground() {
     WithWindow([this](int windowId, const Json& bounds) {
         if (bounds.value("windowState", "normal") != "normal")
             browser_->Connection().Send("Browser.setWindowBounds",
-                                        {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}}, ReportFailure);
+                                        {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}},
+                                        ReportFailure);
         session_->Send("Page.bringToFront", Json::object(), ReportFailure);
     });
 }
@@ -504,28 +501,29 @@ void TWebViewWrapper::SetFullScreen(int monitorIndex, int fixedWidth, int fixedH
 void TWebViewWrapper::ApplyPlacement(std::function<void()> then) {
     const Placement placement = *placement_;
     browser_->Connection().Send("Browser.grantPermissions", {{"permissions", {"windowManagement"}}}, ReportFailure);
-    session_->Send(
-        "Runtime.evaluate", {{"expression", kMonitorsExpression}, {"awaitPromise", true}, {"returnByValue", true}},
-        Guarded([this, placement, then = std::move(then)](const CommandReply& reply) {
-            PlaceWindow(reply, placement);
-            then();
-        }));
+    session_->Send("Runtime.evaluate",
+                   {{"expression", kMonitorsExpression}, {"awaitPromise", true}, {"returnByValue", true}},
+                   Guarded([this, placement, then = std::move(then)](const CommandReply& reply) {
+                       PlaceWindow(reply, placement);
+                       then();
+                   }));
 }
 
 void TWebViewWrapper::PlaceWindow(const CommandReply& reply, const Placement& placement) {
     if (!reply.Ok()) return ReportFailure(reply);
-    const WindowBounds bounds = PlaceOnMonitor(MonitorsFrom(reply.result), placement.monitorIndex,
-                                               placement.fixedWidth, placement.fixedHeight);
+    const WindowBounds bounds =
+        PlaceOnMonitor(MonitorsFrom(reply.result), placement.monitorIndex, placement.fixedWidth, placement.fixedHeight);
     if (bounds.width <= 0 || bounds.height <= 0) return;
     WithWindow([this, bounds](int windowId, const Json&) {
         auto& connection = browser_->Connection();
         connection.Send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", {{"windowState", "normal"}}}},
                         ReportFailure);
-        connection.Send("Browser.setWindowBounds",
-                        {{"windowId", windowId},
-                         {"bounds",
-                          {{"left", bounds.left}, {"top", bounds.top}, {"width", bounds.width}, {"height", bounds.height}}}},
-                        ReportFailure);
+        connection.Send(
+            "Browser.setWindowBounds",
+            {{"windowId", windowId},
+             {"bounds",
+              {{"left", bounds.left}, {"top", bounds.top}, {"width", bounds.width}, {"height", bounds.height}}}},
+            ReportFailure);
     });
 }
 

@@ -126,7 +126,8 @@ private:
     void WithWindow(std::function<void(int windowId, const Json& bounds)> action);
     void SetWindowState(const std::string& state);
     void AddDocumentScript(const std::string& source, std::function<void(const std::string& identifier)> done);
-    template <typename F> auto Guarded(F f);
+    template <typename F>
+    auto Guarded(F f);
 
     asio::io_context& io_;
     WebViewLoader& loader_;

@@ -47,7 +47,8 @@ void PrepareDatabase() {
         client.CreateDatabase("bench");
         CouchJson docs = CouchJson::array();
         for (int i = 0; i < kViewDocuments; ++i) docs.push_back({{"_id", DocId(i)}, {"kind", "cyan"}, {"n", i}});
-        docs.push_back({{"_id", "_design/bench"}, {"views", {{"by_id", {{"map", "function(doc) { emit(doc._id, doc.n); }"}}}}}});
+        docs.push_back(
+            {{"_id", "_design/bench"}, {"views", {{"by_id", {{"map", "function(doc) { emit(doc._id, doc.n); }"}}}}}});
         client.SaveBulk("bench", docs);
         client.AddQueryParam("limit", "1");
         client.GetView("bench", "bench", "by_id");  // builds the index
@@ -194,12 +195,30 @@ private:
 /// and the same machine load.
 void RegisterRounds(int rounds) {
     for (int round = 1; round <= rounds; ++round) {
-        benchmark::RegisterBenchmark("Bare_GetDocument", Bare_GetDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
-        benchmark::RegisterBenchmark("Client_GetDocument", Client_GetDocument)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
-        benchmark::RegisterBenchmark("Bare_PostView250Keys", Bare_PostView250Keys)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-        benchmark::RegisterBenchmark("Client_PostView250Keys", Client_PostView250Keys)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-        benchmark::RegisterBenchmark("Bare_SaveBulk1000", Bare_SaveBulk1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-        benchmark::RegisterBenchmark("Client_SaveBulk1000", Client_SaveBulk1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+        benchmark::RegisterBenchmark("Bare_GetDocument", Bare_GetDocument)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Client_GetDocument", Client_GetDocument)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Bare_PostView250Keys", Bare_PostView250Keys)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Client_PostView250Keys", Client_PostView250Keys)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Bare_SaveBulk1000", Bare_SaveBulk1000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(10)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Client_SaveBulk1000", Client_SaveBulk1000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(10)
+            ->UseRealTime();
     }
 }
 

@@ -77,9 +77,10 @@ std::string PageAddress(int pages, bool all) {
 }
 
 // Opens the benchmark report of `pages` pages in a hidden view and waits for it.
-std::unique_ptr<mv::webview::TWebViewWrapper> OpenReport(Browser& browser, BenchCallback& callback, int pages, bool all) {
+std::unique_ptr<mv::webview::TWebViewWrapper> OpenReport(Browser& browser, BenchCallback& callback, int pages,
+                                                         bool all) {
     auto view = std::make_unique<mv::webview::TWebViewWrapper>(browser.io, *browser.loader, callback,
-                                                                PageAddress(pages, all), "");
+                                                               PageAddress(pages, all), "");
     view->SetHasParentToFree(true);
     view->MakeInvisible();
     view->Initialize(false);

@@ -33,8 +33,7 @@ void* operator new(std::size_t size) {
     }
     const long long live = gLiveBytes += static_cast<long long>(malloc_usable_size(block));
     long long peak = gPeakBytes.load();
-    while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live)) {
-    }
+    while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live)) {}
     return block;
 }
 
@@ -45,9 +44,7 @@ void operator delete(void* block) noexcept {
     }
 }
 
-void operator delete(void* block, std::size_t) noexcept {
-    operator delete(block);
-}
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 
@@ -143,7 +140,19 @@ void BM_WholeListLoad(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareViewRequests)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_WholeListLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_BareViewRequests)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_WholeListLoad)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 BENCHMARK_MAIN();

@@ -21,7 +21,8 @@ struct Stage {
         view = std::make_unique<TWebViewWrapper>(io, *loader, callback, TestPageAddress(), "");
         view->SetHasParentToFree(true);
         view->Initialize(false);
-        ready = RunUntil(io, [&] { return callback.initialLoads > 0; }, std::chrono::seconds(60));
+        ready = RunUntil(
+            io, [&] { return callback.initialLoads > 0; }, std::chrono::seconds(60));
     }
     ~Stage() {
         view.reset();

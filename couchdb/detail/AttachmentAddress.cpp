@@ -15,7 +15,8 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 
 std::string LocalPrepressPrefix(const std::string& url, const std::string& user, const std::string& password) {
     bool older = url.find("5984/morvena-prepress/", 1) != std::string::npos;
-    return "http://" + user + ":" + password + "@127.0.0.1:5984/" + (older ? "morvena-prepress/" : "morvena-prepress-2/");
+    return "http://" + user + ":" + password + "@127.0.0.1:5984/" +
+           (older ? "morvena-prepress/" : "morvena-prepress-2/");
 }
 
 }  // namespace

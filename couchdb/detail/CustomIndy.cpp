@@ -224,7 +224,9 @@ TCustomIndy& TCustomIndy::operator=(TCustomIndy&&) noexcept = default;
 void TCustomIndy::SetUser(std::string user) { impl_->account.user = std::move(user); }
 void TCustomIndy::SetPassword(std::string password) { impl_->account.password = std::move(password); }
 const std::string& TCustomIndy::Password() const { return impl_->account.password; }
-void TCustomIndy::SetReadTimeout(std::int32_t milliseconds) { impl_->readTimeoutMs = std::max<std::int32_t>(milliseconds, 0); }
+void TCustomIndy::SetReadTimeout(std::int32_t milliseconds) {
+    impl_->readTimeoutMs = std::max<std::int32_t>(milliseconds, 0);
+}
 std::int32_t TCustomIndy::ReadTimeout() const { return impl_->readTimeoutMs; }
 void TCustomIndy::SetContentType(std::string contentType) { impl_->contentType = std::move(contentType); }
 const std::string& TCustomIndy::ContentType() const { return impl_->contentType; }

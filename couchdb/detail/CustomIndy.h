@@ -20,7 +20,7 @@ struct THttpReply {
     long status = 0;
     std::string statusLine;  ///< "HTTP/1.1 404 Object Not Found"
     THttpHeaders headers;
-    std::string body;        ///< the raw bytes
+    std::string body;  ///< the raw bytes
 
     /// The first header of that name (case-insensitive), "" when absent.
     std::string Header(std::string_view name) const;

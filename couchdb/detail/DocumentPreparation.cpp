@@ -25,15 +25,14 @@ void PrepareDocumentForSave(CouchJson& doc) {
     if (attachments->is_object())
         for (const auto& [name, entry] : attachments->items())
             if (IsStub(entry)) stubs[name] = entry;
-    if (stubs.empty())
-        doc.erase("_attachments");
-    else
-        *attachments = std::move(stubs);
+    if (stubs.empty()) doc.erase("_attachments");
+    else *attachments = std::move(stubs);
 }
 
 void CompleteUserDocument(CouchJson& userDoc, const std::string& defaultPassword) {
     if (!userDoc.contains("roles")) userDoc["roles"] = CouchJson::array();
-    std::string name = userDoc.contains("name") && userDoc["name"].is_string() ? userDoc["name"].get<std::string>() : "";
+    std::string name =
+        userDoc.contains("name") && userDoc["name"].is_string() ? userDoc["name"].get<std::string>() : "";
     userDoc["_id"] = "org.couchdb.user:" + name;
     userDoc["type"] = "user";
     if (IsEmptyText(userDoc, "password")) userDoc["password"] = defaultPassword;

@@ -51,8 +51,8 @@ std::pair<fs::path, int> CreateTemporaryBeside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temporary = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                       "-" + std::to_string(counter.fetch_add(1)));
+        fs::path temporary = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                       std::to_string(counter.fetch_add(1)));
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return {temporary, fd};
         if (errno != EEXIST) ThrowWriteError(target, errno);

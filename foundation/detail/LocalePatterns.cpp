@@ -36,14 +36,14 @@ std::string Translate(std::string_view format, const TokenMap& tokens, int depth
 }  // namespace
 
 std::string DatePatternFromStrftime(std::string_view format) {
-    static const TokenMap kTokens = {{'d', "dd"},   {'e', "d"},     {'m', "mm"},   {'y', "yy"},
-                                     {'Y', "yyyy"}, {'b', "mmm"},   {'h', "mmm"},  {'B', "mmmm"},
-                                     {'a', "ddd"},  {'A', "dddd"},  {'D', "%m/%d/%y"}, {'F', "%Y-%m-%d"}};
+    static const TokenMap kTokens = {{'d', "dd"},   {'e', "d"},    {'m', "mm"},       {'y', "yy"},
+                                     {'Y', "yyyy"}, {'b', "mmm"},  {'h', "mmm"},      {'B', "mmmm"},
+                                     {'a', "ddd"},  {'A', "dddd"}, {'D', "%m/%d/%y"}, {'F', "%Y-%m-%d"}};
     return Translate(format, kTokens);
 }
 
 std::string TimePatternFromStrftime(std::string_view format, std::string_view ampmFormat) {
-    TokenMap tokens = {{'H', "hh"}, {'k', "h"},  {'I', "hh"},   {'l', "h"},   {'M', "mm"},
+    TokenMap tokens = {{'H', "hh"}, {'k', "h"},    {'I', "hh"},   {'l', "h"},     {'M', "mm"},
                        {'S', "ss"}, {'p', "AMPM"}, {'P', "AMPM"}, {'R', "%H:%M"}, {'T', "%H:%M:%S"}};
     tokens['r'] = ampmFormat.empty() ? std::string_view("%I:%M:%S %p") : ampmFormat;
     return Translate(format, tokens);

@@ -64,8 +64,8 @@ void SetSystemctlProgram(std::string program) {
 }
 
 std::optional<std::string> ResolveServiceUnit(std::string_view service) {
-    auto listing = Systemctl({"list-units", "--type=service", "--all", "--no-legend", "--plain", "--full",
-                              "--no-pager"});
+    auto listing =
+        Systemctl({"list-units", "--type=service", "--all", "--no-legend", "--plain", "--full", "--no-pager"});
     if (!listing || listing->exitCode != 0) return std::nullopt;
     if (auto unit = UnitWithDescription(listing->output, service)) return unit;
     if (IsPlainUnitName(service)) return std::string(service);

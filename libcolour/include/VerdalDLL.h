@@ -36,8 +36,7 @@ extern "C" {
 VERDAL_API const char* VerdalDLL_DeltaE76(const char* lab1, const char* lab2) VERDAL_NOEXCEPT;
 VERDAL_API const char* VerdalDLL_DeltaE94(const char* lab1, const char* lab2) VERDAL_NOEXCEPT;
 VERDAL_API const char* VerdalDLL_DeltaE2000(const char* lab1, const char* lab2) VERDAL_NOEXCEPT;
-VERDAL_API const char* VerdalDLL_DeltaE_CMC(const char* lab1, const char* lab2, double l,
-                                            double c) VERDAL_NOEXCEPT;
+VERDAL_API const char* VerdalDLL_DeltaE_CMC(const char* lab1, const char* lab2, double l, double c) VERDAL_NOEXCEPT;
 
 /* Colour differences of a list [{"labMeasured":{..},"labTarget":{..}},..]; answer a list. */
 VERDAL_API const char* VerdalDLL_MultipleDeltaE76(const char* pairs) VERDAL_NOEXCEPT;
@@ -56,45 +55,32 @@ VERDAL_API const char* VerdalDLL_LabToXYZ(const char* lab) VERDAL_NOEXCEPT;
 VERDAL_API const char* VerdalDLL_SpectrumTo_SpectralDensity(const char* spectrum) VERDAL_NOEXCEPT;
 VERDAL_API const char* VerdalDLL_SpectrumTo_CMYKDensity(const char* spectrum, int32_t filterSet,
                                                         int32_t channel) VERDAL_NOEXCEPT;
-VERDAL_API const char* VerdalDLL_MultipleSpectrumTo_MultipleSpectralDensity(const char* spectra)
-    VERDAL_NOEXCEPT;
-VERDAL_API const char* VerdalDLL_MultipleSpectrumTo_MultipleCMYKDensity(const char* spectra,
-                                                                        int32_t filterSet,
-                                                                        int32_t channel)
-    VERDAL_NOEXCEPT;
+VERDAL_API const char* VerdalDLL_MultipleSpectrumTo_MultipleSpectralDensity(const char* spectra) VERDAL_NOEXCEPT;
+VERDAL_API const char* VerdalDLL_MultipleSpectrumTo_MultipleCMYKDensity(const char* spectra, int32_t filterSet,
+                                                                        int32_t channel) VERDAL_NOEXCEPT;
 VERDAL_API const char* VerdalDLL_SpectrumToXYZ(const char* spectrum, int32_t illuminant,
                                                int32_t observer) VERDAL_NOEXCEPT;
-VERDAL_API void VerdalDLL_SpectrumToXYZParam(const char* spectrum, int32_t illuminant,
-                                             int32_t observer, double* x, double* y,
-                                             double* z) VERDAL_NOEXCEPT;
+VERDAL_API void VerdalDLL_SpectrumToXYZParam(const char* spectrum, int32_t illuminant, int32_t observer, double* x,
+                                             double* y, double* z) VERDAL_NOEXCEPT;
 
 /* Remissions of a sample relative to its paper. */
-VERDAL_API const char* VerdalDLL_calculatePaperwhiteRelatedRemissions(const char* sample,
-                                                                      const char* paper,
-                                                                      int32_t mode)
-    VERDAL_NOEXCEPT;
+VERDAL_API const char* VerdalDLL_calculatePaperwhiteRelatedRemissions(const char* sample, const char* paper,
+                                                                      int32_t mode) VERDAL_NOEXCEPT;
 
 /* Colour aim corrected for the measured substrate. */
-VERDAL_API const char* VerdalDLL_SubstrateCorrectedColAim(const char* aimLab,
-                                                          const char* substrateAimLab,
-                                                          const char* measuredSubstrateLab)
-    VERDAL_NOEXCEPT;
+VERDAL_API const char* VerdalDLL_SubstrateCorrectedColAim(const char* aimLab, const char* substrateAimLab,
+                                                          const char* measuredSubstrateLab) VERDAL_NOEXCEPT;
 
 /* Best-match ink film search. */
-VERDAL_API const char* VerdalDLL_BM_Expected_DeltaE(const char* solid, const char* paper,
-                                                    const char* lab, int32_t densityKind,
-                                                    int32_t illuminant, int32_t observer,
-                                                    int32_t filterSet, double L, double a,
-                                                    double b, int32_t paperRelative)
-    VERDAL_NOEXCEPT;
-VERDAL_API const char* VerdalDLL_BestMatch(const char* solid, const char* paper, const char* lab,
-                                           int32_t densityKind, int32_t illuminant,
-                                           int32_t observer, int32_t filterSet, double L,
-                                           double a, double b, int32_t paperRelative)
-    VERDAL_NOEXCEPT;
-VERDAL_API double VerdalDLL_BestMatchDbl(const char* solid, const char* paper, const char* lab,
-                                         int32_t densityKind, int32_t illuminant,
-                                         int32_t observer, int32_t filterSet, double L, double a,
+VERDAL_API const char* VerdalDLL_BM_Expected_DeltaE(const char* solid, const char* paper, const char* lab,
+                                                    int32_t densityKind, int32_t illuminant, int32_t observer,
+                                                    int32_t filterSet, double L, double a, double b,
+                                                    int32_t paperRelative) VERDAL_NOEXCEPT;
+VERDAL_API const char* VerdalDLL_BestMatch(const char* solid, const char* paper, const char* lab, int32_t densityKind,
+                                           int32_t illuminant, int32_t observer, int32_t filterSet, double L, double a,
+                                           double b, int32_t paperRelative) VERDAL_NOEXCEPT;
+VERDAL_API double VerdalDLL_BestMatchDbl(const char* solid, const char* paper, const char* lab, int32_t densityKind,
+                                         int32_t illuminant, int32_t observer, int32_t filterSet, double L, double a,
                                          double b, int32_t paperRelative) VERDAL_NOEXCEPT;
 
 /* Tone value (dot gain) per colour-bar patch. */
@@ -103,15 +89,13 @@ VERDAL_API const char* VerdalDLL_LabToDotGain(const char* request) VERDAL_NOEXCE
 VERDAL_API const char* VerdalDLL_LabToDotGainSCTV(const char* request) VERDAL_NOEXCEPT;
 
 /* Colour-bar patches on the ink keys of a press. */
-VERDAL_API const char* AddKeyToPatch(int32_t keys, double keyWidth, int32_t patches,
-                                     double patchWidth, int32_t reverse) VERDAL_NOEXCEPT;
-VERDAL_API const char* AddKeyToPatchShifted(int32_t keys, double keyWidth, int32_t patches,
-                                            double patchWidth, int32_t firstKey, double shift)
-    VERDAL_NOEXCEPT;
+VERDAL_API const char* AddKeyToPatch(int32_t keys, double keyWidth, int32_t patches, double patchWidth,
+                                     int32_t reverse) VERDAL_NOEXCEPT;
+VERDAL_API const char* AddKeyToPatchShifted(int32_t keys, double keyWidth, int32_t patches, double patchWidth,
+                                            int32_t firstKey, double shift) VERDAL_NOEXCEPT;
 
 /* The first text followed directly by the second; "{}" when both are empty. */
-VERDAL_API const char* VerdalDLL_StringToString(const char* first, const char* second)
-    VERDAL_NOEXCEPT;
+VERDAL_API const char* VerdalDLL_StringToString(const char* first, const char* second) VERDAL_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -4,16 +4,16 @@
 namespace verdal {
 
 struct Lab {
-  double L = 0, a = 0, b = 0;
+    double L = 0, a = 0, b = 0;
 };
 struct XYZ {
-  double X = 0, Y = 0, Z = 0;
+    double X = 0, Y = 0, Z = 0;
 };
 struct LCh {
-  double L = 0, C = 0, h = 0;
+    double L = 0, C = 0, h = 0;
 };
 struct RGB {
-  double R = 0, G = 0, B = 0;
+    double R = 0, G = 0, B = 0;
 };
 
 }  // namespace verdal

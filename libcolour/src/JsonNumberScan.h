@@ -8,10 +8,10 @@
 namespace verdal {
 
 struct ScannedNumber {
-  const char* end = nullptr;  // behind the number; the start when nothing could be scanned
-  bool isReal = false;
-  int32_t integer = 0;        // the integer scan, also for a real (50 for 50.5)
-  double real = 0;            // the real value; the integer's value for an integer
+    const char* end = nullptr;  // behind the number; the start when nothing could be scanned
+    bool isReal = false;
+    int32_t integer = 0;  // the integer scan, also for a real (50 for 50.5)
+    double real = 0;      // the real value; the integer's value for an integer
 };
 
 // Scans the number at start, which points at "-" or a digit of a NUL-terminated text.

@@ -7,9 +7,9 @@
 namespace verdal {
 
 inline double NumberOfNode(const JsonNode& node) {
-  if (node.kind == JsonKind::Integer) return node.integer;
-  if (node.kind == JsonKind::Real) return node.real;
-  return 0.0;
+    if (node.kind == JsonKind::Integer) return node.integer;
+    if (node.kind == JsonKind::Real) return node.real;
+    return 0.0;
 }
 
 }  // namespace verdal

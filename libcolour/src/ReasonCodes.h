@@ -9,21 +9,17 @@ namespace verdal {
 
 // The codes of one Lab argument's range check, component by component.
 struct LabReasons {
-  std::string_view l, a, b;
+    std::string_view l, a, b;
 };
-inline constexpr LabReasons kLabParam1{"OUT_OF_RANGE_L_PARAM1", "OUT_OF_RANGE_a_PARAM1",
-                                       "OUT_OF_RANGE_b_PARAM1"};
-inline constexpr LabReasons kLabParam2{"OUT_OF_RANGE_L_PARAM2", "OUT_OF_RANGE_a_PARAM2",
-                                       "OUT_OF_RANGE_b_PARAM2"};
-inline constexpr LabReasons kLabParam3{"OUT_OF_RANGE_L_PARAM3", "OUT_OF_RANGE_a_PARAM3",
-                                       "OUT_OF_RANGE_b_PARAM3"};
+inline constexpr LabReasons kLabParam1{"OUT_OF_RANGE_L_PARAM1", "OUT_OF_RANGE_a_PARAM1", "OUT_OF_RANGE_b_PARAM1"};
+inline constexpr LabReasons kLabParam2{"OUT_OF_RANGE_L_PARAM2", "OUT_OF_RANGE_a_PARAM2", "OUT_OF_RANGE_b_PARAM2"};
+inline constexpr LabReasons kLabParam3{"OUT_OF_RANGE_L_PARAM3", "OUT_OF_RANGE_a_PARAM3", "OUT_OF_RANGE_b_PARAM3"};
 
 // The codes of the XYZ argument's range check.
 struct XYZReasons {
-  std::string_view x, y, z;
+    std::string_view x, y, z;
 };
-inline constexpr XYZReasons kXYZParam1{"OUT_OF_RANGE_X_PARAM1", "OUT_OF_RANGE_Y_PARAM1",
-                                       "OUT_OF_RANGE_Z_PARAM1"};
+inline constexpr XYZReasons kXYZParam1{"OUT_OF_RANGE_X_PARAM1", "OUT_OF_RANGE_Y_PARAM1", "OUT_OF_RANGE_Z_PARAM1"};
 
 // An integer argument that is not one of its allowed values.
 inline constexpr std::string_view kOutOfRangeParam3 = "OUT_OF_RANGE_PARAM3";

@@ -12,13 +12,13 @@ thread_local std::string resultStore;
 }  // namespace
 
 const char* HandOverResult(std::string_view text) noexcept {
-  if (text.size() > kMaxResultLength) return nullptr;
-  try {
-    resultStore.assign(text);
-  } catch (...) {
-    return nullptr;
-  }
-  return resultStore.c_str();
+    if (text.size() > kMaxResultLength) return nullptr;
+    try {
+        resultStore.assign(text);
+    } catch (...) {
+        return nullptr;
+    }
+    return resultStore.c_str();
 }
 
 }  // namespace verdal

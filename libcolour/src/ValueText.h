@@ -18,7 +18,6 @@ void AppendValue(std::string& out, double value, int decimals);
 std::string ValueText2(double value);
 
 // {"type":"<tag>","<n0>":v0,"<n1>":v1,"<n2>":v2} with two decimals (or null), no blanks.
-std::string TripleValueObject(std::string_view tag, const char (&names)[4], double v0, double v1,
-                              double v2);
+std::string TripleValueObject(std::string_view tag, const char (&names)[4], double v0, double v1, double v2);
 
 }  // namespace verdal

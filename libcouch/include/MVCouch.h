@@ -57,15 +57,13 @@ MVCOUCH_API MVCouchBool EnableSingleNode(const char16_t* user, const char16_t* p
 
 /* Brings the database file "name.couch" into the server as the database "name":
  * "ok", "skip" (it exists and forceOverwrite is 0) or "error_<message>". */
-MVCOUCH_API void BringCouchFileTo5984(char16_t** result, const char16_t* fileName,
-                                      const char16_t* couchDataPath,
+MVCOUCH_API void BringCouchFileTo5984(char16_t** result, const char16_t* fileName, const char16_t* couchDataPath,
                                       MVCouchBool forceOverwrite) MVCOUCH_NOEXCEPT;
 
 /* Adds, replaces or merges the documents of the JSON files rawJsonArray (names in the folder
  * tempPath) into dbName with one bulk request: "ok" or "error_<message>". */
-MVCOUCH_API void AddOrReplaceDocuments(char16_t** result, const char16_t* const* rawJsonArray,
-                                       const char16_t* dbName, const char16_t* tempPath,
-                                       MVCouchBool fullOverwrite,
+MVCOUCH_API void AddOrReplaceDocuments(char16_t** result, const char16_t* const* rawJsonArray, const char16_t* dbName,
+                                       const char16_t* tempPath, MVCouchBool fullOverwrite,
                                        MVCouchBool mergeNewFields) MVCOUCH_NOEXCEPT;
 
 /* The spot colour's document as compact JSON text, the empty text when there is none, or

@@ -94,9 +94,8 @@ CouchJson DocumentsToSave(const CouchJson& rows, const std::unordered_map<std::s
 
 }  // namespace
 
-std::string TMVCouchAPI::AddOrReplaceDocuments(const std::vector<std::string>& rawJsonArray,
-                                               const std::string& dbName, const std::string& tempPath,
-                                               bool fullOverwrite, bool mergeNewFields) {
+std::string TMVCouchAPI::AddOrReplaceDocuments(const std::vector<std::string>& rawJsonArray, const std::string& dbName,
+                                               const std::string& tempPath, bool fullOverwrite, bool mergeNewFields) {
     try {
         ICouchDBPtr local = detail::MakeLocalClient();
         if (!local->IsDocumentAvailable(dbName, "")) local->CreateDatabase(dbName);

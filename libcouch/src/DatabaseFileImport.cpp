@@ -28,8 +28,7 @@ bool HasNodeLocalInterface(ICouchDB& nodeLocal) {
 void DeleteIgnoringFailures(ICouchDB& client, const std::string& dbName) {
     try {
         client.DeleteDatabase(dbName);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 /// Copies the file; never overwrites (an existing target fails with the file layer's message).

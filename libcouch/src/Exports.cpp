@@ -77,8 +77,8 @@ MVCOUCH_API void BringCouchFileTo5984(char16_t** result, const char16_t* fileNam
     });
 }
 
-MVCOUCH_API void AddOrReplaceDocuments(char16_t** result, const char16_t* const* rawJsonArray,
-                                       const char16_t* dbName, const char16_t* tempPath, MVCouchBool fullOverwrite,
+MVCOUCH_API void AddOrReplaceDocuments(char16_t** result, const char16_t* const* rawJsonArray, const char16_t* dbName,
+                                       const char16_t* tempPath, MVCouchBool fullOverwrite,
                                        MVCouchBool mergeNewFields) noexcept {
     AnswerText(result, [&] {
         return TMVCouchAPI::AddOrReplaceDocuments(TextList(rawJsonArray), Utf16ToUtf8(dbName), Utf16ToUtf8(tempPath),

@@ -59,9 +59,8 @@ std::string TMVCouchAPI::UpgradePressConnections(const std::string& newDoc, cons
 std::string TMVCouchAPI::GetActivePressConnectionName() {
     try {
         CouchJson config = detail::MakeLocalClient()->GetDocument(kCentralDb, kConfigDocId);
-        const CouchJson* connections = config.is_object() && config.contains("press_connections")
-                                           ? &config["press_connections"]
-                                           : nullptr;
+        const CouchJson* connections =
+            config.is_object() && config.contains("press_connections") ? &config["press_connections"] : nullptr;
         return connections ? mv::detail::MemberText(*connections, "id") : std::string();
     } catch (const std::exception&) {
         return {};

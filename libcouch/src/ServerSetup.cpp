@@ -20,10 +20,8 @@ bool TMVCouchAPI::EnableSingleNode(const std::string& user, const std::string& p
         ICouchDBPtr local = detail::MakeLocalClient();
         if (mv::detail::MemberText(local->GetDatabaseInfo("_cluster_setup"), "state") == "single_node_enabled")
             return true;
-        CouchJson setup = {{"action", "enable_single_node"},
-                           {"bind_address", "0.0.0.0"},
-                           {"username", user},
-                           {"password", password}};
+        CouchJson setup = {
+            {"action", "enable_single_node"}, {"bind_address", "0.0.0.0"}, {"username", user}, {"password", password}};
         return mv::detail::MemberBool(local->SaveDocument("_cluster_setup", setup), "ok");
     } catch (const std::exception&) {
         return false;

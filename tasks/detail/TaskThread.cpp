@@ -40,8 +40,7 @@ void TaskThread::Finish(detail::TaskState& state, std::string fatalError) {
     try {
         // The worker's clients belong to this thread: release them here.
         state.worker.reset();
-    } catch (...) {
-    }
+    } catch (...) {}
     {
         std::lock_guard lock(state.finishMutex);
         state.finished = true;

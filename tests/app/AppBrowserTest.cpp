@@ -81,7 +81,7 @@ TEST_F(AppBrowserTest, ThePageGetsTheProgramStateAndCallsOperationsByName) {
     std::vector<std::string> commits;
     for (const auto& message : received) commits.push_back(message.value("_commit", ""));
     EXPECT_EQ(commits, (std::vector<std::string>{"SetAppVersion", "setLanguage", "LoadConfig", "InitializeSorting",
-                                                  "SetRemote", "PDFPutSnapshot"}));
+                                                 "SetRemote", "PDFPutSnapshot"}));
     EXPECT_TRUE(received[0]["_value"].is_string());
     EXPECT_EQ(received[1]["_value"]["language"], "English");
     EXPECT_EQ(received[2]["_value"]["pdf_config"].size(), 3u);
@@ -89,7 +89,8 @@ TEST_F(AppBrowserTest, ThePageGetsTheProgramStateAndCallsOperationsByName) {
     EXPECT_EQ(received[4]["_value"], "True");
     EXPECT_EQ(Json::parse(received[5]["_value"].get<std::string>())["windowWidth"], 1122);
 
-    chrome->Broadcast("test-call", R"({"function": "ADDNEWPDF", "args": ["{\"originalName\": \"Daily\", \"name\": \"\"}"]})");
+    chrome->Broadcast("test-call",
+                      R"({"function": "ADDNEWPDF", "args": ["{\"originalName\": \"Daily\", \"name\": \"\"}"]})");
     chrome->Broadcast("test-call", R"({"function": "SetActiveMonitor", "args": ["abc", "two arguments"]})");
     chrome->Broadcast("test-call", R"({"function": "NoSuchOperation", "args": []})");
     received = ReceivedAtLeast(8);

@@ -29,9 +29,8 @@ TEST_F(AppConfigTest, TheFirstStartCreatesAppIniAndTheDocumentFromTheDefault) {
 
 TEST_F(AppConfigTest, DebugOfAppIniOpensTheDeveloperToolsOnlyWhenTrue) {
     const std::vector<std::pair<std::string, bool>> cases{
-        {"[Setup]\nDebug=TRUE\n", true},     {"[setup]\r\ndebug = true\r\n", true},
-        {"[Setup]\nDebug=false\n", false},   {"[Setup]\nDebug=yes\n", false},
-        {"[Other]\nDebug=true\n", false},    {"", false}};
+        {"[Setup]\nDebug=TRUE\n", true}, {"[setup]\r\ndebug = true\r\n", true}, {"[Setup]\nDebug=false\n", false},
+        {"[Setup]\nDebug=yes\n", false}, {"[Other]\nDebug=true\n", false},      {"", false}};
     for (const auto& [ini, opens] : cases) {
         AppFolderFixture folders;
         std::filesystem::create_directories(folders.Folders().DataFolder());

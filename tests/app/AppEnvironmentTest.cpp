@@ -17,17 +17,13 @@ public:
     void Set(const char* name, const char* value) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
     }
     ~ScopedEnvironment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
         }
     }
 
@@ -66,8 +62,8 @@ TEST(AppFoldersTest, AFolderNameIsEscapedInTheAddress) {
 }
 
 TEST(IniFileTest, ReadsSectionsAndKeysWithoutRegardToCase) {
-    const TIniFile ini = TIniFile::FromText(
-        "; comment\n[Setup]\r\nDebug = TRUE \r\nEmpty=\n[Other]\nDebug=false\nno equals sign\n");
+    const TIniFile ini =
+        TIniFile::FromText("; comment\n[Setup]\r\nDebug = TRUE \r\nEmpty=\n[Other]\nDebug=false\nno equals sign\n");
     EXPECT_EQ(ini.ReadString("setup", "DEBUG", "false"), "TRUE");
     EXPECT_EQ(ini.ReadString("Setup", "Empty", "x"), "");
     EXPECT_EQ(ini.ReadString("Other", "Debug", "x"), "false");
@@ -80,8 +76,7 @@ TEST(DesktopActionsTest, CommandsNeverGoThroughAShell) {
     EXPECT_EQ(OpenCommand("--help"), (std::vector<std::string>{"xdg-open", "./--help"}));
     EXPECT_EQ(OpenCommand("http://127.0.0.1:5984/photon/_design/photon/index.html#jobdb-1"),
               (std::vector<std::string>{"xdg-open", "http://127.0.0.1:5984/photon/_design/photon/index.html#jobdb-1"}));
-    EXPECT_EQ(ShowInFolderCommand("/srv/out/My report.pdf", false),
-              (std::vector<std::string>{"xdg-open", "/srv/out"}));
+    EXPECT_EQ(ShowInFolderCommand("/srv/out/My report.pdf", false), (std::vector<std::string>{"xdg-open", "/srv/out"}));
     const auto bus = ShowInFolderCommand("/srv/out/My report.pdf", true);
     ASSERT_EQ(bus.size(), 8u);
     EXPECT_EQ(bus[0], "dbus-send");

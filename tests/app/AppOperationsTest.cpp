@@ -47,7 +47,7 @@ TEST_F(AppOperationsTest, InitialLoadCommitsTheProgramStateInOrder) {
     AppUnderTest under(loop, folders);
     under.Call("initialload");
     EXPECT_EQ(under.page.CommitNames(), (std::vector<std::string>{"SetAppVersion", "setLanguage", "LoadConfig",
-                                                                   "InitializeSorting", "SetRemote", "PDFPutSnapshot"}));
+                                                                  "InitializeSorting", "SetRemote", "PDFPutSnapshot"}));
     const auto commits = under.page.Of("commit");
     EXPECT_EQ(commits[0].value, TApp::GetAppVersion());
     EXPECT_EQ(commits[1].value["language"], "English");
@@ -106,23 +106,29 @@ TEST_P(AddNewPDFTest, ChangesTheTemplatesSavesAndPostsTheIndex) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddNewPDFTest,
     ::testing::Values(
-        AddNewPDFCase{"append", R"({"originalName": "", "name": "Weekly"})",
-                      {"Full", "Daily", "Short", "Daily", "Weekly"}, 4},
-        AddNewPDFCase{"append_without_originalName", R"({"name": "Daily"})",
-                      {"Full", "Daily", "Short", "Daily", "Daily"}, 4},
-        AddNewPDFCase{"delete_removes_the_later_Daily", R"({"originalName": "Daily", "name": ""})",
-                      {"Full", "Daily", "Short"}, -1},
-        AddNewPDFCase{"delete_missing", R"({"originalName": "Nope", "name": ""})",
-                      {"Full", "Daily", "Short", "Daily"}, -1},
-        AddNewPDFCase{"same_name_changes_nothing", R"({"originalName": "Short", "name": "Short"})",
-                      {"Full", "Daily", "Short", "Daily"}, 2},
-        AddNewPDFCase{"rename_the_later_Daily", R"({"originalName": "Daily", "name": "Nightly"})",
-                      {"Full", "Daily", "Short", "Nightly"}, 3},
-        AddNewPDFCase{"rename_missing", R"({"originalName": "Nope", "name": "X"})",
-                      {"Full", "Daily", "Short", "Daily"}, -1},
+        AddNewPDFCase{
+            "append", R"({"originalName": "", "name": "Weekly"})", {"Full", "Daily", "Short", "Daily", "Weekly"}, 4},
+        AddNewPDFCase{
+            "append_without_originalName", R"({"name": "Daily"})", {"Full", "Daily", "Short", "Daily", "Daily"}, 4},
+        AddNewPDFCase{"delete_removes_the_later_Daily",
+                      R"({"originalName": "Daily", "name": ""})",
+                      {"Full", "Daily", "Short"},
+                      -1},
+        AddNewPDFCase{
+            "delete_missing", R"({"originalName": "Nope", "name": ""})", {"Full", "Daily", "Short", "Daily"}, -1},
+        AddNewPDFCase{"same_name_changes_nothing",
+                      R"({"originalName": "Short", "name": "Short"})",
+                      {"Full", "Daily", "Short", "Daily"},
+                      2},
+        AddNewPDFCase{"rename_the_later_Daily",
+                      R"({"originalName": "Daily", "name": "Nightly"})",
+                      {"Full", "Daily", "Short", "Nightly"},
+                      3},
+        AddNewPDFCase{
+            "rename_missing", R"({"originalName": "Nope", "name": "X"})", {"Full", "Daily", "Short", "Daily"}, -1},
         AddNewPDFCase{"both_empty", R"({})", {"Full", "Daily", "Short", "Daily"}, -1},
-        AddNewPDFCase{"exact_names_only", R"({"originalName": "daily", "name": ""})",
-                      {"Full", "Daily", "Short", "Daily"}, -1}),
+        AddNewPDFCase{
+            "exact_names_only", R"({"originalName": "daily", "name": ""})", {"Full", "Daily", "Short", "Daily"}, -1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(AppOperationsTest, AnAppendedTemplateIsA4WithJobDetailsOnly) {
@@ -134,7 +140,7 @@ TEST_F(AppOperationsTest, AnAppendedTemplateIsA4WithJobDetailsOnly) {
 }
 
 TEST_F(AppOperationsTest, SetActiveMonitorStoresAWholeNumberAndFillsThatMonitor) {
-    const std::vector<std::pair<std::string, int>> cases{{"abc", 0}, {"2", 2}, {"+1", 1}, {"-1", -1},
+    const std::vector<std::pair<std::string, int>> cases{{"abc", 0}, {"2", 2},   {"+1", 1}, {"-1", -1},
                                                          {"", 0},    {"1.5", 0}, {" 2", 0}, {"99999999999", 0}};
     AppFolderFixture folders;
     AppUnderTest under(loop, folders);
@@ -266,7 +272,8 @@ TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {
     WriteFile(target, "an earlier report");
     under.dialogs.answers = {target.string(), std::nullopt};
 
-    const std::string sheetReport = R"({"reportType": "Sheet report", "number": 4, "job": "job-1", "sheetAndSide": "1Front"})";
+    const std::string sheetReport =
+        R"({"reportType": "Sheet report", "number": 4, "job": "job-1", "sheetAndSide": "1Front"})";
     under.Call("PrintPDF", sheetReport);
     ASSERT_TRUE(loop.RunUntil([&] { return under.producer->calls.size() == 3; }, 5s));
     EXPECT_TRUE(std::filesystem::is_directory(under.app->PrintoutFolder()));
@@ -278,7 +285,8 @@ TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {
     EXPECT_TRUE(under.dialogs.saveRequests.at(0).confirmOverwrite);
     EXPECT_EQ(under.producer->calls[0], (std::pair<std::string, Json>{"SetSheetNumber", 4}));
     EXPECT_EQ(under.producer->calls[1].first, "SetLanguage");
-    EXPECT_EQ(under.producer->calls[2], (std::pair<std::string, Json>{"PrintPDF", Json::array({Json::parse(sheetReport), ""})}));
+    EXPECT_EQ(under.producer->calls[2],
+              (std::pair<std::string, Json>{"PrintPDF", Json::array({Json::parse(sheetReport), ""})}));
 
     // A job report after a sheet report, its dialog cancelled: sheet number 0 and no target.
     under.producer->calls.clear();

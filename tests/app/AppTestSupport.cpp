@@ -82,15 +82,14 @@ void AppFolderFixture::WriteLanguage(const std::string& code, const std::string&
 
 AppUnderTest::AppUnderTest(tasks::MainLoop& mainLoop, const AppFolderFixture& folders)
     : loop(mainLoop), dialogs(mainLoop.Context()) {
-    app = std::make_unique<TAppMVReport>(
-        "file:///ui/index.html#", folders.Folders(),
-        TAppMVReportServices{loop, dialogs, desktop,
-                             [this](TAppMVReport&) {
-                                 auto made = std::make_unique<RecordingProducer>();
-                                 producer = made.get();
-                                 return made;
-                             },
-                             [this] { ++closeRequests; }});
+    app = std::make_unique<TAppMVReport>("file:///ui/index.html#", folders.Folders(),
+                                         TAppMVReportServices{loop, dialogs, desktop,
+                                                              [this](TAppMVReport&) {
+                                                                  auto made = std::make_unique<RecordingProducer>();
+                                                                  producer = made.get();
+                                                                  return made;
+                                                              },
+                                                              [this] { ++closeRequests; }});
     app->SetChrome(&page);
 }
 
@@ -101,10 +100,8 @@ void AppUnderTest::Call(const std::string& name, std::optional<std::string> argu
     ASSERT_NE(operation, nullptr) << name;
     ASSERT_EQ(operation->TakesText(), argument.has_value()) << name;
     try {
-        if (argument)
-            std::get<webview::HostOperation::OneText>(operation->call)(*argument);
-        else
-            std::get<webview::HostOperation::NoArgument>(operation->call)();
+        if (argument) std::get<webview::HostOperation::OneText>(operation->call)(*argument);
+        else std::get<webview::HostOperation::NoArgument>(operation->call)();
     } catch (const std::exception& e) {
         page.ShowMessage(e.what());
     }

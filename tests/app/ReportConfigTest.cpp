@@ -17,12 +17,12 @@ std::vector<std::string> Keys(const Json& object) {
 
 TEST(ReportConfigTest, WritesEveryFieldInOrderEvenForAnEmptyRecord) {
     const Json json = TAppMVReportConfigDoc{}.ToJson();
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{
-                              "_id", "_rev", "remote_hosts", "language", "pdf_config", "joblist_sorting_field",
-                              "joblist_sorting_direction", "input_sources", "default_targetset",
-                              "default_spot_targetset", "ui_zoom_level", "active_monitor", "startup_watch",
-                              "currentjob_name", "currentjob_host", "disabled_graphs", "piechart_past_days",
-                              "fixed_width", "fixed_height"}));
+    EXPECT_EQ(Keys(json),
+              (std::vector<std::string>{"_id", "_rev", "remote_hosts", "language", "pdf_config",
+                                        "joblist_sorting_field", "joblist_sorting_direction", "input_sources",
+                                        "default_targetset", "default_spot_targetset", "ui_zoom_level",
+                                        "active_monitor", "startup_watch", "currentjob_name", "currentjob_host",
+                                        "disabled_graphs", "piechart_past_days", "fixed_width", "fixed_height"}));
     // The three replacements apply on writing too.
     EXPECT_EQ(json["ui_zoom_level"], 1.0);
     EXPECT_EQ(json["piechart_past_days"], 7);
@@ -32,12 +32,12 @@ TEST(ReportConfigTest, WritesEveryFieldInOrderEvenForAnEmptyRecord) {
     doc.pdf_config.push_back(TPDFPrintout{});
     const Json printout = doc.ToJson()["pdf_config"][0];
     EXPECT_EQ(Keys(printout), (std::vector<std::string>{"name", "company_name", "company_logo", "print_report",
-                                                         "sheet_report", "paper", "margin"}));
+                                                        "sheet_report", "paper", "margin"}));
     EXPECT_EQ(printout["paper"], "A4");
     EXPECT_EQ(Keys(printout["print_report"]),
               (std::vector<std::string>{"job_details", "printing_conditions", "measurement_numbers", "summary",
-                                        "dotgain", "signature", "lab_graphs", "tvi_graphs", "g7_graphs",
-                                        "ctp_graphs", "sheet_counter", "deltae_trend", "density_trend", "g7"}));
+                                        "dotgain", "signature", "lab_graphs", "tvi_graphs", "g7_graphs", "ctp_graphs",
+                                        "sheet_counter", "deltae_trend", "density_trend", "g7"}));
 }
 
 TEST(ReportConfigTest, AFullDocumentSurvivesReadingAndWriting) {
@@ -131,14 +131,14 @@ TEST_P(ReportConfigUpgrade, HostLists) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportConfigUpgrade,
-    ::testing::Values(
-        UpgradeCase{"old_layout", R"(["127.0.0.2", "press-b"])",
-                    R"([{"name": "", "ip": "127.0.0.2"}, {"name": "", "ip": "press-b"}])"},
-        UpgradeCase{"old_layout_with_a_number", R"(["127.0.0.2", 5])",
-                    R"([{"name": "", "ip": "127.0.0.2"}, {"name": "", "ip": "5"}])"},
-        UpgradeCase{"new_layout_first_is_not_rewritten", R"([{"name": "P", "ip": "127.0.0.2"}, "127.0.0.3"])",
-                    R"([{"name": "P", "ip": "127.0.0.2"}, {"name": "", "ip": ""}])"},
-        UpgradeCase{"empty", R"([])", R"([])"}),
+    ::testing::Values(UpgradeCase{"old_layout", R"(["127.0.0.2", "press-b"])",
+                                  R"([{"name": "", "ip": "127.0.0.2"}, {"name": "", "ip": "press-b"}])"},
+                      UpgradeCase{"old_layout_with_a_number", R"(["127.0.0.2", 5])",
+                                  R"([{"name": "", "ip": "127.0.0.2"}, {"name": "", "ip": "5"}])"},
+                      UpgradeCase{"new_layout_first_is_not_rewritten",
+                                  R"([{"name": "P", "ip": "127.0.0.2"}, "127.0.0.3"])",
+                                  R"([{"name": "P", "ip": "127.0.0.2"}, {"name": "", "ip": ""}])"},
+                      UpgradeCase{"empty", R"([])", R"([])"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ReportConfigTest, SortingAsJSONHoldsFieldThenDirection) {
@@ -152,9 +152,13 @@ TEST(ReportConfigTest, ANewTemplateHasJobDetailsInBothReportsOnly) {
     const Json json = ToJson(NewPDFTemplate("Daily"));
     Json expectedSections = ToJson(TPDFSections{});
     expectedSections["job_details"] = true;
-    EXPECT_EQ(json, (Json{{"name", "Daily"}, {"company_name", ""}, {"company_logo", ""},
-                          {"print_report", expectedSections}, {"sheet_report", expectedSections},
-                          {"paper", "A4"}, {"margin", 0.1}}));
+    EXPECT_EQ(json, (Json{{"name", "Daily"},
+                          {"company_name", ""},
+                          {"company_logo", ""},
+                          {"print_report", expectedSections},
+                          {"sheet_report", expectedSections},
+                          {"paper", "A4"},
+                          {"margin", 0.1}}));
 }
 
 }  // namespace

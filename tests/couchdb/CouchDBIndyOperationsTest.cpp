@@ -184,7 +184,8 @@ TEST_F(CouchDBIndyOperationsTest, DesignDocumentShowsListsAndUpdates) {
     EXPECT_EQ(client->GetXml(db + "/_design/report/_show/xml/a"), R"(<doc id="a"/>)");
 
     client->AddQueryParam("reduce", "false");
-    EXPECT_EQ(client->GetList(db, "report", "kinds", "by_kind"), CouchJson::parse(R"({"keys":["black","cyan","cyan"]})"));
+    EXPECT_EQ(client->GetList(db, "report", "kinds", "by_kind"),
+              CouchJson::parse(R"({"keys":["black","cyan","cyan"]})"));
     client->AddQueryParam("reduce", "false");
     EXPECT_EQ(client->PostList(db, "report", "kinds", "by_kind", {{"keys", {"black"}}}),
               CouchJson::parse(R"({"keys":["black"]})"));

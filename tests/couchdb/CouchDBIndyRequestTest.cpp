@@ -132,18 +132,25 @@ TEST_F(CouchDBIndyRequestTest, MapsErrorStatusesToTheErrorClasses) {
         client.GetDocument("db", "doc");
     };
     std::vector<Case> cases = {
-        {replies::BadRequest(), [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_BadRequest>(act).what(), "Bad request: db/doc"); }},
-        {replies::Forbidden("Only admins."), [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_Forbidden>(act).what(), "Only admins."); }},
-        {ScriptedReply::Json(403, {{"error", "forbidden"}}), [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_Forbidden>(act).what(), ""); }},
-        {replies::NotFound(), [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_NotFound>(act).what(), "Resource not found: db/doc"); }},
-        {replies::PreconditionFailed(), [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_DbExists>(act).what(), "Database exists: db/doc"); }},
-        {replies::Unauthorized(), [](auto act) {
+        {replies::BadRequest(),
+         [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_BadRequest>(act).what(), "Bad request: db/doc"); }},
+        {replies::Forbidden("Only admins."),
+         [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_Forbidden>(act).what(), "Only admins."); }},
+        {ScriptedReply::Json(403, {{"error", "forbidden"}}),
+         [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_Forbidden>(act).what(), ""); }},
+        {replies::NotFound(),
+         [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_NotFound>(act).what(), "Resource not found: db/doc"); }},
+        {replies::PreconditionFailed(),
+         [](auto act) { EXPECT_STREQ(CaughtFrom<ECouchError_DbExists>(act).what(), "Database exists: db/doc"); }},
+        {replies::Unauthorized(),
+         [](auto act) {
              auto error = CaughtFrom<EHttpStatusError>(act);
              EXPECT_EQ(error.StatusCode(), 401);
              EXPECT_THAT(error.what(), StartsWith("HTTP/1.1 401"));
              EXPECT_THAT(error.ReplyBody(), HasSubstr("unauthorized"));
          }},
-        {replies::Error(405, "method_not_allowed", "Only GET"), [](auto act) { EXPECT_EQ(CaughtFrom<EHttpStatusError>(act).StatusCode(), 405); }},
+        {replies::Error(405, "method_not_allowed", "Only GET"),
+         [](auto act) { EXPECT_EQ(CaughtFrom<EHttpStatusError>(act).StatusCode(), 405); }},
     };
     for (auto& [reply, check] : cases) {
         SCOPED_TRACE(reply.status);
@@ -193,7 +200,11 @@ TEST_F(CouchDBIndyRequestTest, RetriesGetAndPostOnceAfterServerError) {
     };
     std::vector<Case> cases = {
         {"GET", [&] { return client.GetDocument("db", "doc"); }, rows},
-        {"POST", [&] { return client.PostView("db", "d", "v", {{"keys", {1, 2}}}); }, rows["rows"]},
+        {"POST",
+         [&] {
+             return client.PostView("db", "d", "v", {{"keys", {1, 2}}});
+         },
+         rows["rows"]},
     };
     for (const auto& [method, call, expected] : cases) {
         SCOPED_TRACE(method);
@@ -403,10 +414,11 @@ TEST_F(CouchDBIndyRequestTest, DocumentPathsEncodeOnlyTheDocumentId) {
     client.CallDatabaseFunction("db", "_security", {{"members", CouchJson::object()}});
     std::vector<std::string> targets;
     for (const auto& request : server.Requests()) targets.push_back(request.method + " " + request.target);
-    EXPECT_THAT(targets, testing::ElementsAre("GET /morvena-central/config+report", "GET /db/_design/d/_show/s",
-                                              "GET /db/_design/d/_show/s/a%2Fb", "POST /db/_design/d/_show/s/",
-                                              "POST /db/_design/cfg/_update/up", "POST /db/_design/cfg/_update/up/doc+1",
-                                              "GET /db/_design/d/_list/l/v", "PUT /db/_security"));
+    EXPECT_THAT(targets,
+                testing::ElementsAre("GET /morvena-central/config+report", "GET /db/_design/d/_show/s",
+                                     "GET /db/_design/d/_show/s/a%2Fb", "POST /db/_design/d/_show/s/",
+                                     "POST /db/_design/cfg/_update/up", "POST /db/_design/cfg/_update/up/doc+1",
+                                     "GET /db/_design/d/_list/l/v", "PUT /db/_security"));
     EXPECT_EQ(Request(7).body, R"({"members":{}})");
 }
 
@@ -470,9 +482,11 @@ TEST_F(CouchDBIndyRequestTest, ReplicateCancelsFirstThenMakesEveryAttemptWithPau
     EXPECT_GE(MillisecondsSince(start), 1500);
     ASSERT_EQ(server.RequestCount(), 4u);
     EXPECT_EQ(Request(0).target, "/_replicate");
-    EXPECT_EQ(Request(0).body, R"({"source":"http://h/a","target":"b\"x","continuous":false,"create_target":true,"cancel":true})");
+    EXPECT_EQ(Request(0).body,
+              R"({"source":"http://h/a","target":"b\"x","continuous":false,"create_target":true,"cancel":true})");
     for (size_t i = 1; i < 4; ++i)
-        EXPECT_EQ(Request(i).body, R"({"source":"http://h/a","target":"b\"x","continuous":false,"create_target":true})");
+        EXPECT_EQ(Request(i).body,
+                  R"({"source":"http://h/a","target":"b\"x","continuous":false,"create_target":true})");
 
     server.ClearRequests();
     EXPECT_FALSE(client.Replicate("a", "b", true, false, 0));
@@ -486,15 +500,17 @@ TEST_F(CouchDBIndyRequestTest, ReplicateStopsAtTheFirstAcceptedAttempt) {
 }
 
 TEST_F(CouchDBIndyRequestTest, CancelReplicationsPutsThePasswordIntoTheFirstMask) {
-    server.Enqueue({Ok(CouchJson::array({{{"type", "replication"}, {"source", "http://admin:*****@h/a"},
+    server.Enqueue({Ok(CouchJson::array({{{"type", "replication"},
+                                          {"source", "http://admin:*****@h/a"},
                                           {"target", "http://admin:*****@h/b?x=*****"}},
                                          {{"type", "indexer"}}})),
                     Ok(), Ok()});
     client.CancelReplications();
     ASSERT_EQ(server.RequestCount(), 3u);
     EXPECT_EQ(Request(0).method + " " + Request(0).target, "GET /_active_tasks");
-    EXPECT_EQ(Request(1).body, std::string(R"({"cancel":true,"continuous":true,"create_target":true,)") +
-                                   R"("source":"http://admin:couch-s3cret@h/a","target":"http://admin:couch-s3cret@h/b?x=*****"})");
+    EXPECT_EQ(Request(1).body,
+              std::string(R"({"cancel":true,"continuous":true,"create_target":true,)") +
+                  R"("source":"http://admin:couch-s3cret@h/a","target":"http://admin:couch-s3cret@h/b?x=*****"})");
     EXPECT_EQ(Request(2).body, R"({"cancel":true,"continuous":true,"create_target":true,"source":"","target":""})");
 }
 

@@ -15,7 +15,8 @@ TEST(PrepareDocumentForSaveTest, DropsEmptyRevisionAndInlineAttachmentsKeepingSt
 }
 
 TEST(PrepareDocumentForSaveTest, RemovesAttachmentsWhenOnlyInlineDataWasThere) {
-    CouchJson doc = CouchJson::parse(R"({"_id":"a","_rev":"2-x","_attachments":{"n.png":{"data":"AAA=","stub":false}}})");
+    CouchJson doc =
+        CouchJson::parse(R"({"_id":"a","_rev":"2-x","_attachments":{"n.png":{"data":"AAA=","stub":false}}})");
     PrepareDocumentForSave(doc);
     EXPECT_EQ(doc, CouchJson::parse(R"({"_id":"a","_rev":"2-x"})"));
 }

@@ -20,14 +20,12 @@ TEST_P(EncodeURIComponentTest, EncodesUtf8BytesOfOneComponent) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EncodeURIComponentTest,
                          testing::Values(EncodingCase{"org.couchdb.user:anna", "org.couchdb.user%3Aanna"},
-                                         EncodingCase{"a b/c", "a+b%2Fc"},
-                                         EncodingCase{"\xC3\xBC", "%C3%BC"},
+                                         EncodingCase{"a b/c", "a+b%2Fc"}, EncodingCase{"\xC3\xBC", "%C3%BC"},
                                          EncodingCase{"job#1?x", "job%231%3Fx"},
                                          EncodingCase{"\"org.couchdb.user\"", "%22org.couchdb.user%22"},
                                          EncodingCase{"AZaz09!'()*-._~", "AZaz09!'()*-._~"},
                                          EncodingCase{"+&=%", "%2B%26%3D%25"},
-                                         EncodingCase{std::string("a\0b", 3), "a%00b"},
-                                         EncodingCase{"", ""}));
+                                         EncodingCase{std::string("a\0b", 3), "a%00b"}, EncodingCase{"", ""}));
 
 TEST(EncodeWholeUrlTest, LeavesAnAddressThatNeedsNoEncodingUnchanged) {
     const std::string address = "http://127.0.0.1:5984/db/_design/d/_show/s/id-1?x=1&y=%22a%22#top";

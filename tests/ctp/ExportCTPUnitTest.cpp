@@ -17,8 +17,8 @@ TEST(ExportCTPRoundTest, TwoDecimalsWithTiesToEven) {
         double expected;
     };
     const Case cases[] = {
-        {0.125, 0.12},   {0.375, 0.38},  {10.125, 10.12}, {10.375, 10.38}, {-0.125, -0.12},
-        {1.2345678, 1.23}, {2.0, 2.0},   {0.0, 0.0},      {1.0 / 3.0, 0.33}, {2.0 / 3.0, 0.67},
+        {0.125, 0.12},     {0.375, 0.38}, {10.125, 10.12}, {10.375, 10.38},   {-0.125, -0.12},
+        {1.2345678, 1.23}, {2.0, 2.0},    {0.0, 0.0},      {1.0 / 3.0, 0.33}, {2.0 / 3.0, 0.67},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Round2(c.x), c.expected) << c.x;
 }
@@ -69,23 +69,41 @@ Json Tones(std::initializer_list<std::pair<int, double>> tones) {
 }
 
 TEST(ExportCTPMergeTest, EveryJobWeighsTheSameAndToneValuesMergeByIndex) {
-    const Json aggregate{
-        {"cyan",
-         {Json{{"name", "cyan"}, {"job", "job-a"}, {"avg_deltae", 1.0}, {"avg_density", 1.4},
-               {"avg_lab", {50.0, -30.0, -40.0}}, {"avg_tvi", Tones({{25, 10.0}, {50, 14.0}, {75, 11.0}})}},
-          Json{{"name", "cyan"}, {"job", "JOB-A"}, {"avg_deltae", 2.0}, {"avg_density", 1.5},
-               {"avg_tvi", Tones({{25, 12.0}, {40, 13.0}, {50, 15.0}, {75, 9.0}})}}}},
-        {"black",
-         {Json{{"name", "black"}, {"job", "job-b"}, {"avg_deltae", 0.125}, {"avg_density", 1.8},
-               {"avg_lab", {16.0, 0.0, 0.0}}, {"avg_tvi", Tones({{50, 15.0}})}}}}};
+    const Json aggregate{{"cyan",
+                          {Json{{"name", "cyan"},
+                                {"job", "job-a"},
+                                {"avg_deltae", 1.0},
+                                {"avg_density", 1.4},
+                                {"avg_lab", {50.0, -30.0, -40.0}},
+                                {"avg_tvi", Tones({{25, 10.0}, {50, 14.0}, {75, 11.0}})}},
+                           Json{{"name", "cyan"},
+                                {"job", "JOB-A"},
+                                {"avg_deltae", 2.0},
+                                {"avg_density", 1.5},
+                                {"avg_tvi", Tones({{25, 12.0}, {40, 13.0}, {50, 15.0}, {75, 9.0}})}}}},
+                         {"black",
+                          {Json{{"name", "black"},
+                                {"job", "job-b"},
+                                {"avg_deltae", 0.125},
+                                {"avg_density", 1.8},
+                                {"avg_lab", {16.0, 0.0, 0.0}},
+                                {"avg_tvi", Tones({{50, 15.0}})}}}}};
     TExportCTPJobList uniqueJobs;
     const Json merged = MergeInkAggregates(aggregate, uniqueJobs);
-    const Json expected = Json::array(
-        {Json{{"name", "cyan"}, {"avg_deltae", 1.5}, {"avg_density", 1.45}, {"avg_lab", {25.0, -15.0, -20.0}},
-              {"avg_tvi", Tones({{25, 11.0}, {40, 13.5}, {50, 13.0}, {75, 4.5}})},
-              {"jobs", {"job-a", "JOB-A"}}, {"measurements", 2}},
-         Json{{"name", "black"}, {"avg_deltae", 0.12}, {"avg_density", 1.8}, {"avg_lab", {16.0, 0.0, 0.0}},
-              {"avg_tvi", Tones({{50, 15.0}})}, {"jobs", {"job-b"}}, {"measurements", 1}}});
+    const Json expected = Json::array({Json{{"name", "cyan"},
+                                            {"avg_deltae", 1.5},
+                                            {"avg_density", 1.45},
+                                            {"avg_lab", {25.0, -15.0, -20.0}},
+                                            {"avg_tvi", Tones({{25, 11.0}, {40, 13.5}, {50, 13.0}, {75, 4.5}})},
+                                            {"jobs", {"job-a", "JOB-A"}},
+                                            {"measurements", 2}},
+                                       Json{{"name", "black"},
+                                            {"avg_deltae", 0.12},
+                                            {"avg_density", 1.8},
+                                            {"avg_lab", {16.0, 0.0, 0.0}},
+                                            {"avg_tvi", Tones({{50, 15.0}})},
+                                            {"jobs", {"job-b"}},
+                                            {"measurements", 1}}});
     ASSERT_EQ(merged.size(), expected.size());
     for (std::size_t i = 0; i < merged.size(); ++i) {
         EXPECT_EQ(merged[i].dump(), expected[i].dump()) << i;

@@ -19,7 +19,10 @@ using Json = nlohmann::ordered_json;
 namespace fx = mv::fixture;
 
 Json Solid(int unit, double deltaE, double density, double l, double a, double b) {
-    return Json{{"PatchType", "Solid"}, {"UnitNumber", unit}, {"Density", density}, {"DeltaE", deltaE},
+    return Json{{"PatchType", "Solid"},
+                {"UnitNumber", unit},
+                {"Density", density},
+                {"DeltaE", deltaE},
                 {"LAB", {{"L", l}, {"a", a}, {"b", b}}}};
 }
 Json Tone(int unit, int position, double value) {
@@ -30,15 +33,24 @@ Json Tone(int unit, int position, double value) {
 // difference of measurement 2 is 3.0, above a tolerance of 2.
 std::vector<Json> FilterJobMeasurements() {
     return {
-        Json{{"_id", "m1"}, {"type", "processed-measurement"}, {"Number", 1},
-             {"Patches", {Solid(1, 0.5, 1.125, 16, 0, 0), Tone(1, 25, 10.125), Solid(2, 1.0, 1.25, 50, -30, -40),
-                          Tone(2, 25, 12), Tone(2, 50, 14), Tone(2, 75, 11), Tone(2, 100, 1)}}},
-        Json{{"_id", "m2"}, {"type", "processed-measurement"}, {"Number", 2},
-             {"Patches", {Solid(1, 0.5, 1.125, 18, 0, 0), Tone(1, 25, 10.125), Solid(2, 3.0, 1.5, 52, -31, -41),
-                          Tone(2, 25, 13), Tone(2, 50, 15), Tone(2, 75, 12), Tone(2, 100, 2)}}},
-        Json{{"_id", "m3"}, {"type", "processed-measurement"}, {"Number", 3},
-             {"Patches", {Solid(1, 0.5, 1.125, 17, 0, 0), Tone(1, 25, 10.125), Solid(2, 2.0, 1.875, 54, -32, -42),
-                          Tone(2, 25, 14), Tone(2, 50, 16), Tone(2, 75, 13), Tone(2, 100, 3)}}},
+        Json{{"_id", "m1"},
+             {"type", "processed-measurement"},
+             {"Number", 1},
+             {"Patches",
+              {Solid(1, 0.5, 1.125, 16, 0, 0), Tone(1, 25, 10.125), Solid(2, 1.0, 1.25, 50, -30, -40), Tone(2, 25, 12),
+               Tone(2, 50, 14), Tone(2, 75, 11), Tone(2, 100, 1)}}},
+        Json{{"_id", "m2"},
+             {"type", "processed-measurement"},
+             {"Number", 2},
+             {"Patches",
+              {Solid(1, 0.5, 1.125, 18, 0, 0), Tone(1, 25, 10.125), Solid(2, 3.0, 1.5, 52, -31, -41), Tone(2, 25, 13),
+               Tone(2, 50, 15), Tone(2, 75, 12), Tone(2, 100, 2)}}},
+        Json{{"_id", "m3"},
+             {"type", "processed-measurement"},
+             {"Number", 3},
+             {"Patches",
+              {Solid(1, 0.5, 1.125, 17, 0, 0), Tone(1, 25, 10.125), Solid(2, 2.0, 1.875, 54, -32, -42), Tone(2, 25, 14),
+               Tone(2, 50, 16), Tone(2, 75, 13), Tone(2, 100, 3)}}},
     };
 }
 
@@ -53,7 +65,9 @@ protected:
         design_->erase("_rev");
         MakeJob("ctp-filter", "P1", "Offset", FilterJobMeasurements());
         MakeJob("ctp-notones", "P2", "Offset",
-                {Json{{"_id", "m1"}, {"type", "processed-measurement"}, {"Number", 1},
+                {Json{{"_id", "m1"},
+                      {"type", "processed-measurement"},
+                      {"Number", 1},
                       {"Patches", {Solid(1, 0.5, 1.5, 16, 0, 0), Solid(2, 1.0, 1.5, 50, -30, -40)}}}});
     }
     static void TearDownTestSuite() {
@@ -69,13 +83,21 @@ protected:
                         const std::vector<Json>& measurements) {
         peer_->Send("PUT", "/" + db);
         std::vector<Json> docs{*design_,
-                               Json{{"_id", "press"}, {"name", press}, {"machine_type", "Sheetfed straight"},
+                               Json{{"_id", "press"},
+                                    {"name", press},
+                                    {"machine_type", "Sheetfed straight"},
                                     {"perfector_position", 0},
                                     {"unit_nonperfecting", {{{"color_name", "black"}}, {{"color_name", "cyan"}}}}},
                                Json{{"_id", "targetset"}, {"name", targetSet}, {"gray_setup", ""}},
-                               Json{{"_id", "t-black"}, {"type", "inktarget"}, {"name", "black"}, {"color_id", "black"},
+                               Json{{"_id", "t-black"},
+                                    {"type", "inktarget"},
+                                    {"name", "black"},
+                                    {"color_id", "black"},
                                     {"density", {{"target", 1.25}}}},
-                               Json{{"_id", "t-cyan"}, {"type", "inktarget"}, {"name", "cyan"}, {"color_id", "cyan"},
+                               Json{{"_id", "t-cyan"},
+                                    {"type", "inktarget"},
+                                    {"name", "cyan"},
+                                    {"color_id", "cyan"},
                                     {"density", {{"target", 1.5}}}}};
         docs.insert(docs.end(), measurements.begin(), measurements.end());
         for (auto& doc : docs) fx::PutDocument(peer_->Url(), db, doc);
@@ -134,8 +156,10 @@ TEST_F(ParallelExportCTPTest, TheFilterLeavesARejectedColourDifferenceOutOfThatI
     EXPECT_DOUBLE_EQ(inks[1]["avg_deltae"].get<double>(), 1.5) << "measurement 2 exceeds the tolerance";
     EXPECT_DOUBLE_EQ(inks[1]["avg_density"].get<double>(), 1.25) << "2 excluded, 3 outside 1.5 ± 0.25";
     EXPECT_EQ(inks[1]["avg_lab"], Json::array({52.0, -31.0, -41.0})) << "L*a*b* is never filtered";
-    EXPECT_EQ(inks[1]["avg_tvi"], (Json::array({{{"position", 100}, {"printed", 2.0}}, {{"position", 25}, {"printed", 13.0}},
-                                                {{"position", 50}, {"printed", 15.0}}, {{"position", 75}, {"printed", 12.0}}})));
+    EXPECT_EQ(inks[1]["avg_tvi"], (Json::array({{{"position", 100}, {"printed", 2.0}},
+                                                {{"position", 25}, {"printed", 13.0}},
+                                                {{"position", 50}, {"printed", 15.0}},
+                                                {{"position", 75}, {"printed", 12.0}}})));
     EXPECT_EQ(inks[1]["jobs"], Json::array({"ctp-filter"}));
     EXPECT_EQ(inks[1]["measurements"], 1);
     EXPECT_EQ(doc["press_name"], "P1");
@@ -153,11 +177,13 @@ TEST_F(ParallelExportCTPTest, WithoutSettingsEveryRowCountsAndTooFewMeasurements
     EXPECT_DOUBLE_EQ(doc["inks"][1]["avg_deltae"].get<double>(), 2.0);
     EXPECT_DOUBLE_EQ(doc["inks"][1]["avg_density"].get<double>(), 1.54);
 
-    statuses = Export(R"({"missing-job":[1],"ctp-filter":[1,2,3]})", R"({"deltaE":5,"density":1,"min_measurements":3})");
+    statuses =
+        Export(R"({"missing-job":[1],"ctp-filter":[1,2,3]})", R"({"deltaE":5,"density":1,"min_measurements":3})");
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(statuses[0]["status"], "done");
     EXPECT_EQ(statuses[0]["export_status"], "insufficient_data") << "three accepted measurements are not more than 3";
-    EXPECT_EQ(fx::GetDocument(peer_->Url(), "morvena-ctp-export", "P1-Offset")["_rev"].get<std::string>().substr(0, 2), "1-");
+    EXPECT_EQ(fx::GetDocument(peer_->Url(), "morvena-ctp-export", "P1-Offset")["_rev"].get<std::string>().substr(0, 2),
+              "1-");
     const auto logs = Logs();
     ASSERT_EQ(logs.size(), 2u);
     const Json& log = logs[0]["all_jobs"].size() == 2 ? logs[0] : logs[1];
@@ -186,15 +212,33 @@ TEST_F(ParallelExportCTPTest, FailuresEndWithTheirErrorStatus) {
     const Case cases[] = {
         {"no Raw", [](tasks::TaskControl& t) { t.SetParameter("Screening", "AM").SetParameter("UseRemoteDB", false); },
          "parameters-invalid"},
-        {"Raw not JSON", [](tasks::TaskControl& t) { t.SetParameter("Raw", "{").SetParameter("Screening", "AM").SetParameter("UseRemoteDB", false); },
+        {"Raw not JSON",
+         [](tasks::TaskControl& t) {
+             t.SetParameter("Raw", "{").SetParameter("Screening", "AM").SetParameter("UseRemoteDB", false);
+         },
          "Cannot process input params"},
         {"no Screening", [](tasks::TaskControl& t) { t.SetParameter("Raw", "{}").SetParameter("UseRemoteDB", false); },
          "Cannot process input params"},
-        {"UseRemoteDB as text", [](tasks::TaskControl& t) { t.SetParameter("Raw", "{}").SetParameter("Screening", "AM").SetParameter("UseRemoteDB", "no"); },
+        {"UseRemoteDB as text",
+         [](tasks::TaskControl& t) {
+             t.SetParameter("Raw", "{}").SetParameter("Screening", "AM").SetParameter("UseRemoteDB", "no");
+         },
          "Cannot process input params"},
-        {"empty selection", [host](tasks::TaskControl& t) { t.SetParameter("Raw", "{}").SetParameter("Screening", "AM").SetParameter("UseRemoteDB", false).SetParameter("RemoteIP", host); },
+        {"empty selection",
+         [host](tasks::TaskControl& t) {
+             t.SetParameter("Raw", "{}")
+                 .SetParameter("Screening", "AM")
+                 .SetParameter("UseRemoteDB", false)
+                 .SetParameter("RemoteIP", host);
+         },
          "No measurement data was found, check that remote host is a valid MVMove workstation"},
-        {"no tone values", [host](tasks::TaskControl& t) { t.SetParameter("Raw", R"({"ctp-notones":[1]})").SetParameter("Screening", "AM").SetParameter("UseRemoteDB", false).SetParameter("RemoteIP", host); },
+        {"no tone values",
+         [host](tasks::TaskControl& t) {
+             t.SetParameter("Raw", R"({"ctp-notones":[1]})")
+                 .SetParameter("Screening", "AM")
+                 .SetParameter("UseRemoteDB", false)
+                 .SetParameter("RemoteIP", host);
+         },
          "No inks found or no TVI data available."},
     };
     for (const auto& c : cases) {

@@ -27,13 +27,12 @@ constexpr int kJobs = 12;
 
 /// Measurements listed by the job's own snapshot (all its sheet sides).
 int MeasurementsOf(const fixture::FixtureJob& job) {
-    return std::accumulate(job.sides.begin(), job.sides.end(), 0,
-                           [](int sum, const fixture::FixtureSheetSide& side) { return sum + int(side.measurements.size()); });
+    return std::accumulate(job.sides.begin(), job.sides.end(), 0, [](int sum, const fixture::FixtureSheetSide& side) {
+        return sum + int(side.measurements.size());
+    });
 }
 
-std::string Count(const std::string& selector) {
-    return "document.querySelectorAll('" + selector + "').length";
-}
+std::string Count(const std::string& selector) { return "document.querySelectorAll('" + selector + "').length"; }
 
 class MainPageEndToEnd : public ::testing::Test {
 protected:
@@ -58,7 +57,8 @@ protected:
         loop_ = std::make_unique<tasks::MainLoop>();
         const TAppFolders folders = TAppFolders::FromEnvironment();
         loader_ = std::make_unique<webview::WebViewLoader>(
-            loop_->Context(), webview::WebViewLoaderOptions::FromEnvironment(folders.BrowserUserDataFolder("MVReport")));
+            loop_->Context(),
+            webview::WebViewLoaderOptions::FromEnvironment(folders.BrowserUserDataFolder("MVReport")));
         form_ = std::make_unique<TReportHostForm>(*loop_, *loader_, folders, ReportProducerFactory{});
         form_->FormCreate();
         form_->FormShow();
@@ -102,7 +102,8 @@ TEST_F(MainPageEndToEnd, ListsJobsOpensOneAndFollowsItLive) {
     probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + job.id + "\"] td.job-id').click()");
     ASSERT_TRUE(probe_->WaitFor(Count(".measurements tbody tr") + " === " + std::to_string(measurements), 60s))
         << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
-    EXPECT_EQ(probe_->Evaluate("document.querySelector('.job-header .facts .fact span:last-child').textContent"), job.id);
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.job-header .facts .fact span:last-child').textContent"),
+              job.id);
     EXPECT_GT(probe_->Evaluate(Count(".sections table")), 4);
     Shot("job");
 

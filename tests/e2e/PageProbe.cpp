@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds kCommandLimit{30000};
 CommandReply PageProbe::Command(DevToolsConnection& connection, const std::string& method, Json params,
                                 const std::string& sessionId) {
     std::optional<CommandReply> reply;
-    connection.Send(method, std::move(params), [&reply](const CommandReply& r) { reply = r; }, sessionId, kCommandLimit);
+    connection.Send(
+        method, std::move(params), [&reply](const CommandReply& r) { reply = r; }, sessionId, kCommandLimit);
     if (!loop_.RunUntil([&] { return reply.has_value(); }, kCommandLimit + std::chrono::seconds(5)))
         throw std::runtime_error(method + ": no answer");
     return *reply;
@@ -39,9 +40,11 @@ PageProbe::PageProbe(tasks::MainLoop& loop, DevToolsConnection& browser, const s
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no page at " + addressPart);
         loop_.RunFor(std::chrono::milliseconds(200));
     }
-    const CommandReply attached = Command(browser_, "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
+    const CommandReply attached =
+        Command(browser_, "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
     if (!attached.Ok()) throw std::runtime_error(attached.error);
-    session_ = std::make_unique<webview::detail::DevToolsSession>(browser_, attached.result.value("sessionId", ""), targetId);
+    session_ =
+        std::make_unique<webview::detail::DevToolsSession>(browser_, attached.result.value("sessionId", ""), targetId);
 }
 
 PageProbe::~PageProbe() {
@@ -52,9 +55,9 @@ PageProbe::~PageProbe() {
 }
 
 PageProbe::Json PageProbe::Evaluate(const std::string& expression) {
-    const CommandReply reply = Command(browser_, "Runtime.evaluate",
-                                       {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
-                                       session_->SessionId());
+    const CommandReply reply =
+        Command(browser_, "Runtime.evaluate",
+                {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_->SessionId());
     if (!reply.Ok()) throw std::runtime_error(reply.error);
     if (reply.result.contains("exceptionDetails"))
         throw std::runtime_error("page: " + reply.result["exceptionDetails"].dump());
@@ -71,15 +74,14 @@ bool PageProbe::WaitFor(const std::string& expression, std::chrono::milliseconds
 }
 
 void PageProbe::SetViewport(int width, int height) {
-    const CommandReply reply = Command(browser_, "Emulation.setDeviceMetricsOverride",
-                                       {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}},
-                                       session_->SessionId());
+    const CommandReply reply = Command(
+        browser_, "Emulation.setDeviceMetricsOverride",
+        {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}, session_->SessionId());
     if (!reply.Ok()) throw std::runtime_error(reply.error);
 }
 
 bool PageProbe::Screenshot(const std::string& path) {
-    const CommandReply reply =
-        Command(browser_, "Page.captureScreenshot", {{"format", "png"}}, session_->SessionId());
+    const CommandReply reply = Command(browser_, "Page.captureScreenshot", {{"format", "png"}}, session_->SessionId());
     if (!reply.Ok()) return false;
     const auto png = webview::detail::Base64Decode(reply.result.value("data", ""));
     if (!png) return false;

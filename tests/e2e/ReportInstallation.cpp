@@ -53,14 +53,19 @@ void ReportInstallation::Set(const std::string& name, const std::optional<std::s
     else unsetenv(name.c_str());
 }
 
-ReportInstallation::Json ReportInstallation::ConfigWithHost(const std::string& hostAddress, const std::string& lastJob) {
+ReportInstallation::Json ReportInstallation::ConfigWithHost(const std::string& hostAddress,
+                                                            const std::string& lastJob) {
     const Json sections = {{"job_details", true}, {"summary", true}};
     return Json{{"_id", "config-report"},
                 {"remote_hosts", Json::array({{{"name", "Fixture press"}, {"ip", hostAddress}}})},
                 {"language", "en"},
-                {"pdf_config", Json::array({{{"name", "Daily"}, {"company_name", "Print Shop"}, {"company_logo", ""},
-                                             {"print_report", sections}, {"sheet_report", sections},
-                                             {"paper", "A4"}, {"margin", 10}}})},
+                {"pdf_config", Json::array({{{"name", "Daily"},
+                                             {"company_name", "Print Shop"},
+                                             {"company_logo", ""},
+                                             {"print_report", sections},
+                                             {"sheet_report", sections},
+                                             {"paper", "A4"},
+                                             {"margin", 10}}})},
                 {"joblist_sorting_field", "t"},
                 {"joblist_sorting_direction", -1},
                 {"ui_zoom_level", 1},

@@ -18,8 +18,10 @@ TEST(DateTime, EncodesOnTheDayCountScale) {
 }
 
 TEST(DateTime, DecodeRoundTripsToTheMillisecond) {
-    const mv::DateTimeParts cases[] = {{2022, 1, 13, 10, 20, 30, 45}, {1, 1, 1, 0, 0, 0, 0},
-                                       {9999, 12, 31, 23, 59, 59, 999}, {2024, 2, 29, 12, 0, 0, 1},
+    const mv::DateTimeParts cases[] = {{2022, 1, 13, 10, 20, 30, 45},
+                                       {1, 1, 1, 0, 0, 0, 0},
+                                       {9999, 12, 31, 23, 59, 59, 999},
+                                       {2024, 2, 29, 12, 0, 0, 1},
                                        {1899, 12, 29, 6, 0, 0, 0}};
     for (const auto& p : cases) {
         auto back = mv::DecodeDateTime(mv::EncodeDateTime(p));

@@ -10,10 +10,11 @@ TEST(NumberFormat, ParseDecimalAcceptsOnlyTheGivenSeparator) {
         const char* text;
         std::optional<double> expected;
     };
-    const Case cases[] = {{"1,5", 1.5},        {"1.5", std::nullopt}, {"+2", 2},        {"-0,25", -0.25},
-                          {",5", 0.5},         {"5,", 5},             {"1,5e2", 150},   {"1e", std::nullopt},
-                          {"", std::nullopt},  {",", std::nullopt},   {"inf", std::nullopt},
-                          {"1 000", std::nullopt}, {"  7  ", 7}};
+    const Case cases[] = {{"1,5", 1.5},        {"1.5", std::nullopt}, {"+2", 2},
+                          {"-0,25", -0.25},    {",5", 0.5},           {"5,", 5},
+                          {"1,5e2", 150},      {"1e", std::nullopt},  {"", std::nullopt},
+                          {",", std::nullopt}, {"inf", std::nullopt}, {"1 000", std::nullopt},
+                          {"  7  ", 7}};
     for (const auto& c : cases) EXPECT_EQ(mv::ParseDecimal(c.text, comma), c.expected) << c.text;
 }
 

@@ -31,10 +31,9 @@ TEST(TAppFiles, FileSizeAnswersMinusOneForAMissingFile) {
 TEST(TAppFiles, BytesToDisplayPicksUnitAndDecimalsBySize) {
     mv::SetProgramNumberFormat({".", ","});
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0 bytes"},          {500, "500 bytes"},         {1023, "1,023 bytes"},
-        {1024, "1.00 KB"},       {1536, "1.50 KB"},          {10240, "10.0 KB"},
-        {102400, "100 KB"},      {1048575, "1,024 KB"},      {1048576, "1.00 MB"},
-        {15728640, "15.0 MB"},   {524288000, "500 MB"},      {1073741824, "1.00 GB"},
+        {0, "0 bytes"},           {500, "500 bytes"},         {1023, "1,023 bytes"}, {1024, "1.00 KB"},
+        {1536, "1.50 KB"},        {10240, "10.0 KB"},         {102400, "100 KB"},    {1048575, "1,024 KB"},
+        {1048576, "1.00 MB"},     {15728640, "15.0 MB"},      {524288000, "500 MB"}, {1073741824, "1.00 GB"},
         {161061273600, "150 GB"}, {1099511627776, "1,024 GB"}};
     for (auto [bytes, expected] : cases) EXPECT_EQ(TApp::BytesToDisplay(bytes), expected) << bytes;
     mv::SetProgramNumberFormat({",", "."});
@@ -117,7 +116,8 @@ TEST(FileSelection, AgeIsCutTowardZeroAndMasksMatchLikeWildCards) {
 
 TEST(TAppFiles, ClearLogsDeletesOldMatchingFilesUpToTheMaximum) {
     TempDir folder;
-    for (int i = 0; i < 5; ++i) Age(mv::test::WriteIn(folder, "old" + std::to_string(i) + ".log", "x"), std::chrono::hours(24 * 10));
+    for (int i = 0; i < 5; ++i)
+        Age(mv::test::WriteIn(folder, "old" + std::to_string(i) + ".log", "x"), std::chrono::hours(24 * 10));
     Age(mv::test::WriteIn(folder, "old.txt", "x"), std::chrono::hours(24 * 10));
     mv::test::WriteIn(folder, "today.log", "x");
     auto count = [&](const char* extension) {

@@ -74,8 +74,8 @@ private:
             if (status_ == 0) {
                 while (!stop.stop_requested()) std::this_thread::sleep_for(10ms);
             } else {
-                std::string reply = "HTTP/1.1 " + std::to_string(status_) +
-                                    " X\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+                std::string reply =
+                    "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
                 ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             }
             ::close(client);
@@ -117,8 +117,8 @@ protected:
 };
 
 TEST_F(TAppNetwork, IsURLAvailableOnlyForSuccessfulReplies) {
-    const std::pair<int, bool> cases[] = {{200, true}, {201, true}, {301, false}, {401, false},
-                                          {404, false}, {500, false}};
+    const std::pair<int, bool> cases[] = {{200, true},  {201, true},  {301, false},
+                                          {401, false}, {404, false}, {500, false}};
     for (auto [status, expected] : cases) {
         FixedReplyServer server(status);
         EXPECT_EQ(TApp::IsURLAvailable(server.Url(), 2500), expected) << status;

@@ -47,7 +47,8 @@ TEST(TAppProcesses, GetDosOutputRunsWithoutShellInTheWorkFolder) {
                           {"printf \"\\351\"", "\xC3\xA9"},
                           {"no-such-program-mv", ""},
                           {"", ""}};
-    for (const auto& c : cases) EXPECT_EQ(TApp::GetDosOutput(c.commandLine, folder.Path()), c.expected) << c.commandLine;
+    for (const auto& c : cases)
+        EXPECT_EQ(TApp::GetDosOutput(c.commandLine, folder.Path()), c.expected) << c.commandLine;
     EXPECT_NE(TApp::GetDosOutput("ls /no-such-folder-mv", folder.Path()).find("no-such-folder-mv"), std::string::npos);
 }
 
@@ -108,11 +109,13 @@ TEST(TAppImage, ResizePNGImageScalesToTheHeightRoundingHalfToEven) {
     // 5 x 4 to height 2: width 2.5 rounds to 2; to height 6: 7.5 rounds to 8.
     const Case cases[] = {{2, {2, 2}}, {6, {8, 6}}, {4, {5, 4}}, {1, {1, 1}}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(TApp::ResizePNGImage(folder.Path() / "in.png", c.newHeight, folder.Path() / "out.png")) << c.newHeight;
+        ASSERT_TRUE(TApp::ResizePNGImage(folder.Path() / "in.png", c.newHeight, folder.Path() / "out.png"))
+            << c.newHeight;
         EXPECT_EQ(PngSize(folder.Path() / "out.png"), c.expected) << c.newHeight;
     }
     EXPECT_FALSE(TApp::ResizePNGImage(folder.Path() / "in.png", 0, folder.Path() / "out.png"));
-    EXPECT_FALSE(TApp::ResizePNGImage(mv::test::WriteIn(folder, "text.png", "not an image"), 2, folder.Path() / "out.png"));
+    EXPECT_FALSE(
+        TApp::ResizePNGImage(mv::test::WriteIn(folder, "text.png", "not an image"), 2, folder.Path() / "out.png"));
     EXPECT_FALSE(TApp::ResizePNGImage(folder.Path() / "in.png", 2, folder.Path() / "missing" / "out.png"));
 #else
     GTEST_SKIP() << "built without libpng";

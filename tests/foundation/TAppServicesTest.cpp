@@ -17,17 +17,23 @@ protected:
     void SetUp() override {
         const auto script = folder_.Path() / "systemctl";
         mv::test::WriteIn(folder_, "systemctl",
-                      "#!/bin/sh\n"
-                      "printf '%s|' \"$@\" >> '" + (folder_.Path() / "log").string() + "'\n"
-                      "echo >> '" + (folder_.Path() / "log").string() + "'\n"
-                      "state='" + (folder_.Path() / "state").string() + "'\n"
-                      "case \"$1\" in\n"
-                      "  list-units) printf 'couchdb.service loaded inactive dead Apache CouchDB\\n"
-                      "ssh.service loaded active running OpenBSD Secure Shell server\\n' ;;\n"
-                      "  is-active) cat \"$state\" 2>/dev/null || echo inactive ;;\n"
-                      "  start) echo active > \"$state\" ;;\n"
-                      "  stop) echo inactive > \"$state\" ;;\n"
-                      "esac\n");
+                          "#!/bin/sh\n"
+                          "printf '%s|' \"$@\" >> '" +
+                              (folder_.Path() / "log").string() +
+                              "'\n"
+                              "echo >> '" +
+                              (folder_.Path() / "log").string() +
+                              "'\n"
+                              "state='" +
+                              (folder_.Path() / "state").string() +
+                              "'\n"
+                              "case \"$1\" in\n"
+                              "  list-units) printf 'couchdb.service loaded inactive dead Apache CouchDB\\n"
+                              "ssh.service loaded active running OpenBSD Secure Shell server\\n' ;;\n"
+                              "  is-active) cat \"$state\" 2>/dev/null || echo inactive ;;\n"
+                              "  start) echo active > \"$state\" ;;\n"
+                              "  stop) echo inactive > \"$state\" ;;\n"
+                              "esac\n");
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         mv::detail::SetSystemctlProgram(script.string());
     }

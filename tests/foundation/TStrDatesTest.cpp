@@ -50,11 +50,16 @@ TEST(TStrDates, GetDateFromISORejectsTextsThatAreNoDateTime) {
 }
 
 TEST(TStrDates, Ensure24HoursTimeConvertsTwelveHourTimes) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1:05:07 PM", "13:05:07"},  {"9:5:7 AM", "09:05:07"},  {"12:30:00 PM", "12:30:00"},
-        {"14:00", "14:00"},          {"1:05 PM", "invalid-date"}, {"x:05:07 PM", "invalid-date"},
-        {"11:59:59 PM", "23:59:59"}, {"12:00:00 AM", "12:00:00"}, {"", ""},
-        {"1:2:3:4 PM", "invalid-date"}};
+    const std::pair<const char*, const char*> cases[] = {{"1:05:07 PM", "13:05:07"},
+                                                         {"9:5:7 AM", "09:05:07"},
+                                                         {"12:30:00 PM", "12:30:00"},
+                                                         {"14:00", "14:00"},
+                                                         {"1:05 PM", "invalid-date"},
+                                                         {"x:05:07 PM", "invalid-date"},
+                                                         {"11:59:59 PM", "23:59:59"},
+                                                         {"12:00:00 AM", "12:00:00"},
+                                                         {"", ""},
+                                                         {"1:2:3:4 PM", "invalid-date"}};
     for (auto [input, expected] : cases) EXPECT_EQ(TStr::Ensure24HoursTime(input), expected) << input;
 }
 

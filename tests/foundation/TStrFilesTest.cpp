@@ -31,17 +31,16 @@ TEST_F(TStrFiles, ReadUnicodeSafeDecodesUtf8ElseEightBitText) {
         std::string bytes;
         std::string expected;
     };
-    const Case cases[] = {
-        {"utf8", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-        {"latin byte", "\xE9", "\xC3\xA9"},
-        {"bom kept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
-        {"empty", "", ""},
-        {"8-bit stops at zero", std::string("caf\xE9\0tail", 9), "caf\xC3\xA9"},
-        {"utf8 keeps zero", std::string("a\0b", 3), std::string("a\0b", 3)},
-        {"euro sign of cp1252", "\x80", "\xE2\x82\xAC"},
-        {"undefined cp1252 byte", "\x81", "\xC2\x81"},
-        {"overlong is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
-        {"surrogate is not utf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}};
+    const Case cases[] = {{"utf8", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+                          {"latin byte", "\xE9", "\xC3\xA9"},
+                          {"bom kept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+                          {"empty", "", ""},
+                          {"8-bit stops at zero", std::string("caf\xE9\0tail", 9), "caf\xC3\xA9"},
+                          {"utf8 keeps zero", std::string("a\0b", 3), std::string("a\0b", 3)},
+                          {"euro sign of cp1252", "\x80", "\xE2\x82\xAC"},
+                          {"undefined cp1252 byte", "\x81", "\xC2\x81"},
+                          {"overlong is not utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+                          {"surrogate is not utf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}};
     for (const auto& c : cases)
         EXPECT_EQ(TStr::ReadUnicodeSafe(mv::test::WriteIn(folder_, "f.txt", c.bytes)), c.expected) << c.label;
 }
@@ -151,7 +150,10 @@ TEST_F(TStrFiles, AnsiRoundTripReplacesCharactersWithoutEightBitForm) {
     EXPECT_EQ(mv::AnsiCodePage(), "CP1252");
     EXPECT_EQ(mv::Utf8ToAnsi("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
     EXPECT_EQ(mv::Utf8ToAnsi("\xE4\xB8\xAD!"), "?!");
-    EXPECT_EQ(mv::AnsiToUtf8(mv::Utf8ToAnsi("Stra\xC3\x9F" "e")), "Stra\xC3\x9F" "e");
+    EXPECT_EQ(mv::AnsiToUtf8(mv::Utf8ToAnsi("Stra\xC3\x9F"
+                                            "e")),
+              "Stra\xC3\x9F"
+              "e");
 }
 
 }  // namespace

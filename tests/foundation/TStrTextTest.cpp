@@ -56,8 +56,8 @@ TEST(TStrText, CleanXMLRemovesOnlyTheFirstDeclarationOnOneLine) {
         {"<?xml version=\"1.0\"?><a/>", "<a/>"},
         {"<?xml a?><b/><?xml c?>", "<b/><?xml c?>"},
         {"<a/>", "<a/>"},
-        {"<?xmlversion?><a/>", "<?xmlversion?><a/>"},            // no blank after the tag
-        {"<?xml a\n?><?xml b?>x", "<?xml a\n?>x"},                 // the first has no end on its line
+        {"<?xmlversion?><a/>", "<?xmlversion?><a/>"},  // no blank after the tag
+        {"<?xml a\n?><?xml b?>x", "<?xml a\n?>x"},     // the first has no end on its line
         {"pre <?xml ?> post", "pre  post"}};
     for (auto [input, expected] : cases) EXPECT_EQ(TStr::CleanXML(input), expected) << input;
 }
@@ -67,7 +67,9 @@ TEST(TStrText, StrKeepCharsKeepsSetMembersInOrder) {
     for (char c = '0'; c <= '9'; ++c) digits.set(static_cast<unsigned char>(c));
     EXPECT_EQ(TStr::StrKeepChars("a1b2-3", digits), "123");
     digits.set(0xE9);
-    EXPECT_EQ(TStr::StrKeepChars("x\xE9y9", digits), "\xE9" "9");
+    EXPECT_EQ(TStr::StrKeepChars("x\xE9y9", digits),
+              "\xE9"
+              "9");
     EXPECT_EQ(TStr::StrKeepChars("", digits), "");
 }
 
@@ -76,7 +78,7 @@ TEST_F(WithNumberFormat, ToDoubleSafeReadsCommaOrPointWhateverTheSeparator) {
         const char* text;
         double expected;
     };
-    const Case cases[] = {{"1,5", 1.5}, {"1.5", 1.5}, {"-2", -2}, {" 3.25 ", 3.25}, {"1e3", 1000},
+    const Case cases[] = {{"1,5", 1.5}, {"1.5", 1.5}, {"-2", -2},   {" 3.25 ", 3.25},   {"1e3", 1000},
                           {"abc", 7},   {"", 7},      {"1.2.3", 7}, {"-99999", -99999}, {"1,2,3", 7}};
     for (const char* decimal : {".", ","}) {
         UseSeparators(decimal, "");
@@ -90,12 +92,8 @@ TEST_F(WithNumberFormat, UnknownFloatFormatUsesTheLastSeparatorAsDecimal) {
         const char* withComma;
         const char* withPoint;
     };
-    const Case cases[] = {{"1.234,5", "1234,5", "1234.5"},
-                          {"1,234.5", "1234,5", "1234.5"},
-                          {"12", "12", "12"},
-                          {"a1 2.x,9z", "12,9z", "12.9z"},
-                          {"-1.5", "1,5", "1.5"},
-                          {",5", ",5", ".5"}};
+    const Case cases[] = {{"1.234,5", "1234,5", "1234.5"}, {"1,234.5", "1234,5", "1234.5"}, {"12", "12", "12"},
+                          {"a1 2.x,9z", "12,9z", "12.9z"}, {"-1.5", "1,5", "1.5"},          {",5", ",5", ".5"}};
     for (const auto& c : cases) {
         UseSeparators(",", ".");
         EXPECT_EQ(TStr::UnknownFloatFormatToFloatFormat(c.input), c.withComma) << c.input;

@@ -46,12 +46,19 @@ TEST(JobDataBuilderTest, StatusSheetDataAndReportFollowTheMatchedSheet) {
     };
     const CouchJson jobReport = IndexWith(sheets)["report"];
     const std::vector<Case> cases{
-        {"the later of two matches wins", IndexWith(sheets), "1Front", sheets[2]["status"], sheets[2], sheets[2]["report"]},
-        {"a match without report keeps the job's", IndexWith(sheets), "1Back", sheets[1]["status"], sheets[1], jobReport},
-        {"no sheet side: the first sheet, the job's report", IndexWith(sheets), "", sheets[0]["status"], sheets[0], jobReport},
+        {"the later of two matches wins", IndexWith(sheets), "1Front", sheets[2]["status"], sheets[2],
+         sheets[2]["report"]},
+        {"a match without report keeps the job's", IndexWith(sheets), "1Back", sheets[1]["status"], sheets[1],
+         jobReport},
+        {"no sheet side: the first sheet, the job's report", IndexWith(sheets), "", sheets[0]["status"], sheets[0],
+         jobReport},
         {"no match: the job's status", IndexWith(sheets), "3Front", {{"state", "job"}}, CouchJson::object(), jobReport},
         {"no sheets", IndexWith(CouchJson::array()), "1Front", {{"state", "job"}}, CouchJson::object(), jobReport},
-        {"sheets missing", CouchJson{{"status", {{"state", "job"}}}}, "", {{"state", "job"}}, CouchJson::object(),
+        {"sheets missing",
+         CouchJson{{"status", {{"state", "job"}}}},
+         "",
+         {{"state", "job"}},
+         CouchJson::object(),
          CouchJson::object()},
     };
     for (const auto& c : cases) {
@@ -64,7 +71,8 @@ TEST(JobDataBuilderTest, StatusSheetDataAndReportFollowTheMatchedSheet) {
 }
 
 TEST(JobDataBuilderTest, ScoringAndPressComeFromTheIndexReportEvenWhenASheetReportWins) {
-    const CouchJson index = IndexWith(CouchJson::array({SheetEntry(1, "Front", "s", {{"press", {{"name", "sheet"}}}})}));
+    const CouchJson index =
+        IndexWith(CouchJson::array({SheetEntry(1, "Front", "s", {{"press", {{"name", "sheet"}}}})}));
     TJobData data;
     ApplyIndex(data, index, "1Front");
     EXPECT_EQ(data.report, (CouchJson{{"press", {{"name", "sheet"}}}}));
@@ -90,8 +98,13 @@ TEST(JobDataBuilderTest, SnapshotPartsScoresInkTargetsAndTags) {
     const CouchJson snapshot{
         {"measurements", Rows({5, 12})},
         {"result", {{{"id", "scoring_5"}, {"value", {1, 2}}}, {{"id", "scoring_12"}, {"value", {3}}}}},
-        {"density", {1}}, {"deltae_avg", {2}}, {"ink_values", {3}}, {"overprints_avg", {4}},
-        {"dotgain_avg", {5}}, {"midtone_avg", {6}}, {"colorimetric", {7}},
+        {"density", {1}},
+        {"deltae_avg", {2}},
+        {"ink_values", {3}},
+        {"overprints_avg", {4}},
+        {"dotgain_avg", {5}},
+        {"midtone_avg", {6}},
+        {"colorimetric", {7}},
         {"inktargets", {{{"key", "cyan"}, {"value", {{"density", 1.45}}}}, {{"key", 5}, {"value", "spot"}}}},
         {"custom_tags_on_measurements", {{"12", {"approved"}}}}};
     TJobData data;
@@ -101,7 +114,7 @@ TEST(JobDataBuilderTest, SnapshotPartsScoresInkTargetsAndTags) {
     EXPECT_EQ(data.measurementsScores, (CouchJson{{"5", {1, 2}}, {"12", {3}}}));
     EXPECT_EQ(data.inktargets, (CouchJson{{"cyan", {{"density", 1.45}}}, {"5", "spot"}}));
     EXPECT_EQ(data.tags, snapshot["custom_tags_on_measurements"]);
-    const std::vector<CouchJson> arrays{data.density, data.deltaE, data.inksDeltaE, data.overprints,
+    const std::vector<CouchJson> arrays{data.density, data.deltaE,  data.inksDeltaE,  data.overprints,
                                         data.dotgain, data.midtone, data.colorimetric};
     for (std::size_t i = 0; i < arrays.size(); ++i) EXPECT_EQ(arrays[i], CouchJson::array({static_cast<int>(i) + 1}));
     EXPECT_EQ(data.sheet, CouchJson::object());
@@ -119,14 +132,16 @@ TEST(JobDataBuilderTest, MeasurementShownAndStepTarget) {
     struct Case {
         std::int64_t current, step, expected;
     };
-    for (const auto& c : std::vector<Case>{{2, 1, 5}, {5, -1, 2}, {5, 2, 5}, {7, 1, 7}, {2, -1, 2}, {4, 1, 4}, {5, 0, 5}}) {
+    for (const auto& c :
+         std::vector<Case>{{2, 1, 5}, {5, -1, 2}, {5, 2, 5}, {7, 1, 7}, {2, -1, 2}, {4, 1, 4}, {5, 0, 5}}) {
         EXPECT_EQ(StepTarget(rows, c.current, c.step), c.expected) << c.current << " " << c.step;
     }
 }
 
 TEST(JobDataBuilderTest, LenientReadsOfIntegersTextsAndSequences) {
-    const std::vector<std::pair<CouchJson, std::int64_t>> integers{
-        {7, 7}, {-1, -1}, {2.9, 2}, {true, 1}, {false, 0}, {"12", 12}, {"1x", 0}, {nullptr, 0}, {CouchJson::array(), 0}};
+    const std::vector<std::pair<CouchJson, std::int64_t>> integers{{7, 7},    {-1, -1},     {2.9, 2},
+                                                                   {true, 1}, {false, 0},   {"12", 12},
+                                                                   {"1x", 0}, {nullptr, 0}, {CouchJson::array(), 0}};
     for (const auto& [value, expected] : integers) EXPECT_EQ(IntegerOf(value), expected) << value.dump();
     EXPECT_EQ(SheetAndSideOf(CouchJson{{"number", 1}, {"side", "Front"}}), "1Front");
     EXPECT_EQ(SequenceText(CouchJson(42)), "42");

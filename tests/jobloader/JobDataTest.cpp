@@ -22,7 +22,8 @@ TEST(JobDataTest, RoundTripKeepsValuesAndMissingMembersReadEmpty) {
     data.tags = {{"4", {"approved"}}};
     EXPECT_EQ(TJobData::FromJson(data.ToJson()).ToJson(), data.ToJson());
 
-    const TJobData partial = TJobData::FromJson(CouchJson{{"isReload", "yes"}, {"density", {1, 2}}, {"sheet", nullptr}});
+    const TJobData partial =
+        TJobData::FromJson(CouchJson{{"isReload", "yes"}, {"density", {1, 2}}, {"sheet", nullptr}});
     EXPECT_FALSE(partial.isReload) << "a member of another kind reads as empty";
     EXPECT_EQ(partial.density, CouchJson::array({1, 2}));
     EXPECT_EQ(partial.sheet, CouchJson::object());

@@ -49,7 +49,8 @@ protected:
     static CouchJson Sheet(const fx::FixtureJob& job, const std::string& sheetAndSide) {
         const CouchJson index = Stored(fx::kJobsDb, job.id);
         for (const auto& sheet : index["sheets"]) {
-            if (std::to_string(sheet["number"].get<int>()) + sheet["side"].get<std::string>() == sheetAndSide) return sheet;
+            if (std::to_string(sheet["number"].get<int>()) + sheet["side"].get<std::string>() == sheetAndSide)
+                return sheet;
         }
         return CouchJson::object();
     }
@@ -77,7 +78,7 @@ std::string AddressWhereNothingListens() {
 
 /// The record's snapshot members and the snapshot members they come from.
 const std::vector<std::pair<const char*, const char*>> kSnapshotArrays{
-    {"measurementsList", "measurements"}, {"density", "density"},     {"deltaE", "deltae_avg"},
+    {"measurementsList", "measurements"}, {"density", "density"},           {"deltaE", "deltae_avg"},
     {"inksDeltaE", "ink_values"},         {"overprints", "overprints_avg"}, {"dotgain", "dotgain_avg"},
     {"midtone", "midtone_avg"},           {"colorimetric", "colorimetric"}};
 
@@ -107,11 +108,27 @@ TEST_F(JobLoaderTest, SheetSideRecordComesFromItsSnapshotSheetAndScoringDocument
     ASSERT_TRUE(event.IsJob()) << event.error;
     const CouchJson& record = event.jobData;
 
-    EXPECT_EQ(Keys(record), (std::vector<std::string>{"isMove", "isReload", "index", "press", "status", "sheet",
-                                                      "report", "scoring", "measurementsList", "measurementsScores",
-                                                      "recentMeasurement", "inktargets", "density", "deltaE",
-                                                      "inksDeltaE", "overprints", "dotgain", "midtone",
-                                                      "colorimetric", "sheetData", "tags"}));
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{"isMove",
+                                                      "isReload",
+                                                      "index",
+                                                      "press",
+                                                      "status",
+                                                      "sheet",
+                                                      "report",
+                                                      "scoring",
+                                                      "measurementsList",
+                                                      "measurementsScores",
+                                                      "recentMeasurement",
+                                                      "inktargets",
+                                                      "density",
+                                                      "deltaE",
+                                                      "inksDeltaE",
+                                                      "overprints",
+                                                      "dotgain",
+                                                      "midtone",
+                                                      "colorimetric",
+                                                      "sheetData",
+                                                      "tags"}));
     EXPECT_FALSE(record["isMove"].get<bool>());
     EXPECT_FALSE(record["isReload"].get<bool>());
     const CouchJson index = Stored(fx::kJobsDb, job.id);
@@ -194,7 +211,10 @@ TEST_F(JobLoaderTest, ReportsLoadErrorsAndGoesOnServing) {
         {"a job the host does not know", [] {}, Host(), "no-such-job", "", kNotAvailable},
         {"a host that does not answer", [] {}, AddressWhereNothingListens(), Job(1).id, "1Front", kNotAvailable},
         {"a snapshot without index document",
-         [&] { fx::PutDocument(Url(), fx::kScoringDb, CouchJson{{"_id", "orphan-job"}, {"measurements", CouchJson::array()}}); },
+         [&] {
+             fx::PutDocument(Url(), fx::kScoringDb,
+                             CouchJson{{"_id", "orphan-job"}, {"measurements", CouchJson::array()}});
+         },
          Host(), "orphan-job", "", "Error loading report job: Error reading job index"},
         {"a missing scoring document of the newest measurement",
          [&] {

@@ -101,9 +101,11 @@ TEST(BulkImportRequestsTest, OneLookUpThenOneBulkRequestOfTheDocumentsToWrite) {
         const char* bulkDocs;
     } cases[] = {
         {{"0", "0"}, "/imports/_all_docs?deleted=true", R"([{"_id":"new","v":2}])"},
-        {{"0", "1"}, "/imports/_all_docs?include_docs=true&deleted=true",
+        {{"0", "1"},
+         "/imports/_all_docs?include_docs=true&deleted=true",
          R"([{"_id":"stored","_rev":"3-x","v":1,"w":1},{"_id":"new","v":2}])"},
-        {{"1", "0"}, "/imports/_all_docs?deleted=true",
+        {{"1", "0"},
+         "/imports/_all_docs?deleted=true",
          R"([{"_id":"stored","v":2,"w":1,"_rev":"3-x"},{"_id":"deleted","v":2,"_rev":"2-d"},{"_id":"new","v":2}])"},
     };
     for (const auto& c : cases) {

@@ -47,8 +47,8 @@ protected:
     }
 
     std::string Bring(bool forceOverwrite, const std::string& file = {}) {
-        return CallExportOnce("BringCouchFileTo5984",
-                              {file.empty() ? sourceFile.string() : file, dataFolder.string(), forceOverwrite ? "1" : "0"});
+        return CallExportOnce("BringCouchFileTo5984", {file.empty() ? sourceFile.string() : file, dataFolder.string(),
+                                                       forceOverwrite ? "1" : "0"});
     }
     bool Copied() const { return std::filesystem::exists(dataFolder / "jobs.couch"); }
 
@@ -83,10 +83,8 @@ TEST_F(WithNodeLocalTest, RefusedReplicationsAreTriedTwentyTimesThenReported) {
 
     auto posts = RequestsTo(nodeLocal, "POST");
     ASSERT_EQ(posts.size(), 40u) << "a cancelling post and one attempt, twenty times";
-    nlohmann::ordered_json attempt = {{"source", Address(nodeLocal)},
-                                      {"target", Address(clustered)},
-                                      {"continuous", false},
-                                      {"create_target", true}};
+    nlohmann::ordered_json attempt = {
+        {"source", Address(nodeLocal)}, {"target", Address(clustered)}, {"continuous", false}, {"create_target", true}};
     nlohmann::ordered_json cancel = attempt;
     cancel["cancel"] = true;
     for (size_t i = 0; i < posts.size(); i += 2) {
@@ -140,8 +138,8 @@ TEST(StoppedServerFileImportTest, AStoppedServerReadsAsNoNodeLocalAndNoDatabase)
               "text:ok");
     EXPECT_TRUE(std::filesystem::exists(temp.Path() / "data" / "spots.couch"));
 
-    std::string missing = CallExportOnce("BringCouchFileTo5984",
-                                         {(temp.Path() / "missing.couch").string(), (temp.Path() / "data").string(), "0"});
+    std::string missing = CallExportOnce(
+        "BringCouchFileTo5984", {(temp.Path() / "missing.couch").string(), (temp.Path() / "data").string(), "0"});
     EXPECT_THAT(missing, StartsWith("text:error_"));
     EXPECT_THAT(missing, Not(HasSubstr(kLibraryPassword)));
 }

@@ -33,8 +33,8 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
 }
 
 TEST(MVCouchLibraryTest, ExportsExactlyTheSevenFunctionsByName) {
-    std::set<std::string> expected = {"AddOrReplaceDocuments",  "BringCouchFileTo5984",        "EnableSingleNode",
-                                      "GetActivePressConnectionName", "GetSpotByName", "SetRevsLimit",
+    std::set<std::string> expected = {"AddOrReplaceDocuments",        "BringCouchFileTo5984", "EnableSingleNode",
+                                      "GetActivePressConnectionName", "GetSpotByName",        "SetRevsLimit",
                                       "UpgradePressConnections"};
     EXPECT_EQ(DefinedDynamicSymbols(MVCOUCH_LIBRARY_PATH), expected);
 }
@@ -61,8 +61,7 @@ TEST(MVCouchLibraryTest, EveryExportAnswersItsFailureFormWhenTheServerIsStopped)
         std::string answer = CallExportOnce(c.exportName, c.arguments);
         if (c.answerStart == "ansi:" || c.answerStart == "null" || c.answerStart.starts_with("bool"))
             EXPECT_EQ(answer, c.answerStart) << c.exportName;
-        else
-            EXPECT_THAT(answer, StartsWith(c.answerStart)) << c.exportName;
+        else EXPECT_THAT(answer, StartsWith(c.answerStart)) << c.exportName;
         EXPECT_THAT(answer, Not(HasSubstr(kLibraryPassword))) << c.exportName;
     }
 }

@@ -127,8 +127,7 @@ static void RunAddOrReplaceDocuments(int argc, char** argv) {
     for (int i = 0; i < fileCount; ++i) list[i] = Utf16(argv[4 + i]);
     char16_t *db = Utf16(argv[0]), *folder = Utf16(argv[1]);
     char16_t* result = StaleResult();
-    ((AddOrReplaceDocumentsFn)Export("AddOrReplaceDocuments"))(&result, list, db, folder, Flag(argv[2]),
-                                                               Flag(argv[3]));
+    ((AddOrReplaceDocumentsFn)Export("AddOrReplaceDocuments"))(&result, list, db, folder, Flag(argv[2]), Flag(argv[3]));
     PrintResult(result);
     for (int i = 0; i < fileCount; ++i) free((void*)list[i]);
     MVCouch_FreeTextList(list);

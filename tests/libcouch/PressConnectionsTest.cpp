@@ -104,7 +104,9 @@ TEST_F(PressConnectionsTest, ASpotIsFoundByItsNameInTheLocalesCharacterSet) {
     Put("morvena-spots", {{"_id", "s2"}, {"name", "Cyan"}, {"n", 1}});
     Put("morvena-spots", {{"_id", "s3"}, {"name", "Cyan"}, {"n", 2}});
 
-    auto answers = CallExport("GetSpotByName", {"Gr\xFC" "n 1", "Nothing", "Cyan", "Say \"hi\""});
+    auto answers = CallExport("GetSpotByName", {"Gr\xFC"
+                                                "n 1",
+                                                "Nothing", "Cyan", "Say \"hi\""});
     ASSERT_EQ(answers.size(), 4u);
 
     EXPECT_EQ(answers[0].substr(0, 5), "ansi:");

@@ -66,8 +66,9 @@ TEST_F(ServerSetupTest, EnableSingleNodeAsksFirstAndPostsTheSetupOnlyWhenNeeded)
         auto setup = server.Requests()[1];
         EXPECT_EQ(setup.method, "POST");
         EXPECT_EQ(setup.target, "/_cluster_setup");
-        EXPECT_EQ(setup.body,
-                  R"({"action":"enable_single_node","bind_address":"0.0.0.0","username":"root","password":"pw \"1\""})");
+        EXPECT_EQ(
+            setup.body,
+            R"({"action":"enable_single_node","bind_address":"0.0.0.0","username":"root","password":"pw \"1\""})");
     }
 }
 

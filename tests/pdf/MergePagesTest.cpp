@@ -25,7 +25,8 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 class MergePagesTest : public ::testing::Test {
 protected:
     void WritePages(int count) {
-        for (int n = 1; n <= count; ++n) WriteOnePagePdf(PageFile(folder.Path(), n), "Report page " + std::to_string(n));
+        for (int n = 1; n <= count; ++n)
+            WriteOnePagePdf(PageFile(folder.Path(), n), "Report page " + std::to_string(n));
     }
     test::TempDir folder{"mv-pdf-merge"};
 };

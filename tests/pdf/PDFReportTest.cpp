@@ -37,9 +37,9 @@ std::string SourceDir() {
 
 Json Sections(bool allOn) {
     Json sections = Json::object();
-    for (const char* key : {"job_details", "printing_conditions", "measurement_numbers", "summary", "dotgain",
-                            "signature", "lab_graphs", "tvi_graphs", "g7_graphs", "ctp_graphs", "sheet_counter",
-                            "deltae_trend", "density_trend", "g7"})
+    for (const char* key :
+         {"job_details", "printing_conditions", "measurement_numbers", "summary", "dotgain", "signature", "lab_graphs",
+          "tvi_graphs", "g7_graphs", "ctp_graphs", "sheet_counter", "deltae_trend", "density_trend", "g7"})
         sections[key] = allOn || std::string(key) == "job_details" || std::string(key) == "summary";
     return sections;
 }
@@ -77,8 +77,8 @@ protected:
         app->SetChrome(&page);
         producer = static_cast<TPDFManager*>(app->PDFManager());
         producer->InitializeWebViewComponent(true);
-        ASSERT_TRUE(loop_->RunUntil([&] { return producer->PrintingChrome()->IsBrowserCreated(); },
-                                    std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            loop_->RunUntil([&] { return producer->PrintingChrome()->IsBrowserCreated(); }, std::chrono::seconds(60)));
         test::WriteFile(logo, std::string_view(kLogoPng, sizeof kLogoPng - 1));
     }
     void TearDown() override {
@@ -89,13 +89,21 @@ protected:
     static const fixture::FixtureJob& NewestJob() { return filled_->jobs.back(); }
 
     Json Request(const std::string& reportType, Json templateObject, int number = 0) {
-        return Json{{"reportType", reportType}, {"number", number}, {"job", NewestJob().id}, {"sheetAndSide", ""},
-                    {"templateObject", std::move(templateObject)}, {"email", ""}};
+        return Json{{"reportType", reportType},
+                    {"number", number},
+                    {"job", NewestJob().id},
+                    {"sheetAndSide", ""},
+                    {"templateObject", std::move(templateObject)},
+                    {"email", ""}};
     }
     Json Template(const std::string& paper, double margin, bool allSections) {
-        return Json{{"name", "Customer"},         {"company_name", "Harbour Print Ltd"},
-                    {"company_logo", logo.string()}, {"print_report", Sections(allSections)},
-                    {"sheet_report", Sections(allSections)}, {"paper", paper}, {"margin", margin}};
+        return Json{{"name", "Customer"},
+                    {"company_name", "Harbour Print Ltd"},
+                    {"company_logo", logo.string()},
+                    {"print_report", Sections(allSections)},
+                    {"sheet_report", Sections(allSections)},
+                    {"paper", paper},
+                    {"margin", margin}};
     }
 
     // Runs a report as the main page asks for it, choosing `target` (nullopt: cancelled).
@@ -107,21 +115,23 @@ protected:
         ASSERT_TRUE(loop_->RunUntil([&] { return dialogs.answers.empty(); }, std::chrono::seconds(5)));
         producer->SetSheetNumber(request.value("reportType", "") == "Sheet report" ? request.value("number", 0) : 0);
         producer->PrintPDF(request, couch_->Host());
-        const bool ended = loop_->RunUntil(
-            [&] { return !page.Of("event", "PDF_Complete").empty() || !page.Messages().empty(); },
-            std::chrono::seconds(120));
+        const bool ended =
+            loop_->RunUntil([&] { return !page.Of("event", "PDF_Complete").empty() || !page.Messages().empty(); },
+                            std::chrono::seconds(120));
         ASSERT_TRUE(ended) << "the report neither completed nor failed";
     }
 
     std::vector<std::string> Progress() const {
         std::vector<std::string> percents;
         for (const auto& entry : page.entries)
-            if (entry.kind == "event" && entry.name.starts_with("printprogress:")) percents.push_back(entry.name.substr(14));
+            if (entry.kind == "event" && entry.name.starts_with("printprogress:"))
+                percents.push_back(entry.name.substr(14));
         return percents;
     }
     std::vector<std::string> PrintoutFiles() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(producer->PrintoutFolder())) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(producer->PrintoutFolder()))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -161,10 +171,10 @@ TEST_F(PDFReportTest, AJobReportOfSeveralPagesGoesToTheChosenFile) {
     EXPECT_GE(pages, 2);
     EXPECT_THAT(PdfPageSize(target), StartsWith("595.92 x 841.92 pts"));
     const std::string text = PdfText(target);
-    for (const std::string& expected : std::vector<std::string>{"Harbour Print Ltd", "Job report", "Job details", "Measurements",
-                                       "Tone value increase", "Approval", NewestJob().id,
-                                       "Page 1 of " + std::to_string(pages),
-                                       "Page " + std::to_string(pages) + " of " + std::to_string(pages)})
+    for (const std::string& expected : std::vector<std::string>{
+             "Harbour Print Ltd", "Job report", "Job details", "Measurements", "Tone value increase", "Approval",
+             NewestJob().id, "Page 1 of " + std::to_string(pages),
+             "Page " + std::to_string(pages) + " of " + std::to_string(pages)})
         EXPECT_THAT(text, HasSubstr(expected));
 
     // Progress: one step for the set-up, one per page, the join; no work file is left.
@@ -205,8 +215,11 @@ TEST_F(PDFReportTest, AReportAskedToBeMailedGoesToTheRecipientFromItsFinalPlace)
     setenv("MORVENA_SMTP_CA_FILE", server.CertificateFile().c_str(), 1);
     const fs::path target = files.Path() / "mailed.pdf";
     Json request = Request("Job report", Template("A4", 10, false));
-    request.update(Json{{"email", "customer@example.test"}, {"smtp_host", server.Host()}, {"smtp_port", server.Port()},
-                        {"smtp_use_authentication", false}, {"smtp_from", "press@example.test"}});
+    request.update(Json{{"email", "customer@example.test"},
+                        {"smtp_host", server.Host()},
+                        {"smtp_port", server.Port()},
+                        {"smtp_use_authentication", false},
+                        {"smtp_from", "press@example.test"}});
     RunReport(request, target.string());
     const bool mailed = loop_->RunUntil([&] { return page.Of("log").size() >= 2 || !page.Messages().empty(); },
                                         std::chrono::seconds(60));
@@ -228,13 +241,15 @@ TEST_F(PDFReportTest, AReportThatCannotBeMadeIsShownAsAnErrorAndLeavesNoFile) {
         Json request;
         const char* message;
     } cases[] = {
-        {"a job the host does not have", [&] {
+        {"a job the host does not have",
+         [&] {
              Json request = Request("Job report", Template("A4", 10, false));
              request["job"] = "job-999999";
              return request;
          }(),
          "Error generating PDF report: Error querying report data: Report is not available for selected job"},
-        {"a request without a template", [&] {
+        {"a request without a template",
+         [&] {
              Json request = Request("Job report", Json());
              request.erase("templateObject");
              return request;

@@ -59,10 +59,14 @@ protected:
         setenv("MORVENA_SMTP_CA_FILE", server.CertificateFile().c_str(), 1);
     }
     static Json Request(const test::SmtpPeer& server, Json changes = Json::object()) {
-        Json request{{"reportType", "Job report"},   {"job", "J-1042"},
-                     {"email", "anna@example.test"}, {"smtp_host", server.Host()},
-                     {"smtp_port", server.Port()},   {"smtp_use_authentication", false},
-                     {"smtp_user", ""},              {"smtp_password", ""},
+        Json request{{"reportType", "Job report"},
+                     {"job", "J-1042"},
+                     {"email", "anna@example.test"},
+                     {"smtp_host", server.Host()},
+                     {"smtp_port", server.Port()},
+                     {"smtp_use_authentication", false},
+                     {"smtp_user", ""},
+                     {"smtp_password", ""},
                      {"smtp_from", "press@example.test"}};
         request.update(changes);
         return request;
@@ -171,8 +175,11 @@ TEST_F(SendEmailTest, AMissingReportFileIsAnErrorAndNothingIsSent) {
 TEST(SmtpSettingsTest, RecipientsAreSplitAtCommasAndLoginIsReadOnlyWhenAsked) {
     EXPECT_THAT(SplitRecipients(" a@x.test,b@x.test ,, c@x.test\r\n"), ElementsAre("a@x.test", "b@x.test", "c@x.test"));
     EXPECT_TRUE(SplitRecipients("").empty());
-    const Json request{{"smtp_use_authentication", false}, {"smtp_user", "u"}, {"smtp_password", "p"},
-                       {"smtp_port", 587}, {"job", "J-1"}};
+    const Json request{{"smtp_use_authentication", false},
+                       {"smtp_user", "u"},
+                       {"smtp_password", "p"},
+                       {"smtp_port", 587},
+                       {"job", "J-1"}};
     SmtpSettings settings = SmtpSettings::FromRequest(request);
     EXPECT_EQ(settings.user, "");
     EXPECT_EQ(settings.password, "");

@@ -39,8 +39,8 @@ TEST_F(AppScanExportTest, AScanCommitsItsAddressEveryProgressAsTextAndEndsWithAn
     ASSERT_EQ(results.size(), 254u);
     ASSERT_TRUE(results[0].value.is_string()) << "the progress goes to the page as JSON text";
     const Json first = Json::parse(results[0].value.get<std::string>());
-    EXPECT_EQ(first, (Json{{"total", 254}, {"current", 1},
-                           {"available", {{{"ip", peers[0].Host()}, {"press", "Press A"}}}}}));
+    EXPECT_EQ(first,
+              (Json{{"total", 254}, {"current", 1}, {"available", {{{"ip", peers[0].Host()}, {"press", "Press A"}}}}}));
     EXPECT_EQ(under.page.entries.back().kind, "event");
     EXPECT_EQ(under.page.entries.back().name, "FinishedIPSearch");
     EXPECT_EQ(under.page.entries.back().value, "");

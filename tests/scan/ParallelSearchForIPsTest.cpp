@@ -65,7 +65,8 @@ TEST_F(ParallelSearchForIPsTest, ReportsEveryProbeWithAllWorkstationsFoundSoFar)
     }
     EXPECT_EQ(progress[0]["available"], Json::array({WithPress()}));
     EXPECT_EQ(progress[1]["available"], Json::array({WithPress(), WithoutPress()}));
-    EXPECT_EQ(progress[2]["available"], Json::array({WithPress(), WithoutPress()})) << "a server with the report index only is no workstation";
+    EXPECT_EQ(progress[2]["available"], Json::array({WithPress(), WithoutPress()}))
+        << "a server with the report index only is no workstation";
     EXPECT_EQ(progress.back()["available"], Json::array({WithPress(), WithoutPress()}));
     EXPECT_EQ(scan.Ids().back(), IPSEARCH_MSG_DONE);
     const auto ids = scan.Ids();

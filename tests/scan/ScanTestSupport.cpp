@@ -45,10 +45,12 @@ ScanRun::ScanRun(const std::string& startingIP) {
 }
 
 bool ScanRun::WaitForDone(std::chrono::milliseconds timeout) {
-    return loop_.RunUntil([&] {
-        const auto ids = Ids();
-        return std::find(ids.begin(), ids.end(), IPSEARCH_MSG_DONE) != ids.end();
-    }, timeout);
+    return loop_.RunUntil(
+        [&] {
+            const auto ids = Ids();
+            return std::find(ids.begin(), ids.end(), IPSEARCH_MSG_DONE) != ids.end();
+        },
+        timeout);
 }
 
 bool ScanRun::WaitForProgress(std::size_t count, std::chrono::milliseconds timeout) {

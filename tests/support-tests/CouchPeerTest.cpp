@@ -59,8 +59,8 @@ TEST_F(CouchPeerTest, BuiltInSumAddsObjectsMemberByMemberAndNumbersAndArraysAsBe
         {{"views",
           {{"objects", {{"map", "function (doc) { emit(doc._id, doc.object); }"}, {"reduce", "_sum"}}},
            {"numbers", {{"map", "function (doc) { emit(doc._id, doc.number); }"}, {"reduce", "_sum"}}},
-           {"mixed", {{"map", "function (doc) { emit(doc._id, doc._id === 'a' ? doc.object : 1); }"},
-                      {"reduce", "_sum"}}}}}});
+           {"mixed",
+            {{"map", "function (doc) { emit(doc._id, doc._id === 'a' ? doc.object : 1); }"}, {"reduce", "_sum"}}}}}});
 
     const auto objects = couch().Send("GET", "/db/_design/sums/_view/objects");
     ASSERT_EQ(objects.status, 200) << objects.body;

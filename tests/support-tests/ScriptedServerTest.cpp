@@ -174,8 +174,7 @@ TEST(ScriptedServerTest, BrokenConnectionsAndSlowRepliesReachTheClientAsTranspor
     ScriptedServer server;
     Client client;
     server.Enqueue(ScriptedReply::ResetConnection());
-    EXPECT_THAT(client.Perform("GET", server.Url() + "/").code,
-                ::testing::AnyOf(CURLE_RECV_ERROR, CURLE_GOT_NOTHING));
+    EXPECT_THAT(client.Perform("GET", server.Url() + "/").code, ::testing::AnyOf(CURLE_RECV_ERROR, CURLE_GOT_NOTHING));
     server.Enqueue(ScriptedReply::CloseConnection());
     EXPECT_EQ(client.Perform("GET", server.Url() + "/").code, CURLE_GOT_NOTHING);
     server.Enqueue(couch_replies::Slow(3s));

@@ -8,15 +8,16 @@
 
 namespace {
 
+using mv::test::SmtpPeer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using mv::test::SmtpPeer;
 
 struct Mail {
     std::string from = "reports@press.test";
     std::string to = "manager@press.test";
-    std::string text = "From: reports@press.test\r\nTo: manager@press.test\r\nSubject: Daily report\r\n\r\n"
-                       "Sheet 12 within tolerance.\r\n";
+    std::string text =
+        "From: reports@press.test\r\nTo: manager@press.test\r\nSubject: Daily report\r\n\r\n"
+        "Sheet 12 within tolerance.\r\n";
 };
 
 struct Upload {

@@ -80,8 +80,8 @@ struct CouchPeer::State {
 
     void Spawn() {
         process = detail::ChildProcess({
-            .argv = {"node", "--unhandled-rejections=warn", LauncherScript().string(), "--host", options.host,
-                     "--port", std::to_string(options.port), "--dir", dir.Path().string()},
+            .argv = {"node", "--unhandled-rejections=warn", LauncherScript().string(), "--host", options.host, "--port",
+                     std::to_string(options.port), "--dir", dir.Path().string()},
             .workingDir = dir.Path(),
             .stdoutFile = Stdout(),
             .stderrFile = Stderr(),

@@ -84,9 +84,8 @@ public:
     CouchReply Send(std::string_view method, std::string_view path, std::string_view body = {},
                     std::string_view contentType = "application/json") const;
     /// As Send, with the Basic auth of `user`/`password` instead (no auth when `user` is empty).
-    CouchReply SendAs(std::string_view user, std::string_view password, std::string_view method,
-                      std::string_view path, std::string_view body = {},
-                      std::string_view contentType = "application/json") const;
+    CouchReply SendAs(std::string_view user, std::string_view password, std::string_view method, std::string_view path,
+                      std::string_view body = {}, std::string_view contentType = "application/json") const;
     /// Deletes every database except the system ones (names starting with "_").
     void DeleteAllDatabases() const;
 

@@ -14,8 +14,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 const std::pair<std::string, std::string>* Find(const HeaderList& headers, std::string_view name) {
-    const auto found = std::find_if(headers.begin(), headers.end(),
-                                    [&](const auto& header) { return SameName(header.first, name); });
+    const auto found =
+        std::find_if(headers.begin(), headers.end(), [&](const auto& header) { return SameName(header.first, name); });
     return found == headers.end() ? nullptr : &*found;
 }
 

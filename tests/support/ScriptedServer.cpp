@@ -172,32 +172,33 @@ private:
     void Act() {
         asio::error_code ignored;
         switch (reply_.action) {
-            case ScriptedReply::Action::Reset:
-                socket_.set_option(asio::socket_base::linger(true, 0), ignored);
-                socket_.close(ignored);
-                return;
-            case ScriptedReply::Action::CloseWithoutAnswer:
-                socket_.shutdown(tcp::socket::shutdown_both, ignored);
-                socket_.close(ignored);
-                return;
-            case ScriptedReply::Action::Answer:
-                Write();
-                return;
+        case ScriptedReply::Action::Reset:
+            socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+            socket_.close(ignored);
+            return;
+        case ScriptedReply::Action::CloseWithoutAnswer:
+            socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            socket_.close(ignored);
+            return;
+        case ScriptedReply::Action::Answer:
+            Write();
+            return;
         }
     }
 
     void Write() {
         output_ = detail::FormatReply(reply_, headOnly_, closeAfter_);
-        asio::async_write(socket_, asio::buffer(output_), [self = shared_from_this()](asio::error_code error, std::size_t) {
-            if (error) return;
-            if (self->closeAfter_) {
-                asio::error_code ignored;
-                self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
-                self->socket_.close(ignored);
-                return;
-            }
-            self->ReadHead();
-        });
+        asio::async_write(socket_, asio::buffer(output_),
+                          [self = shared_from_this()](asio::error_code error, std::size_t) {
+                              if (error) return;
+                              if (self->closeAfter_) {
+                                  asio::error_code ignored;
+                                  self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
+                                  self->socket_.close(ignored);
+                                  return;
+                              }
+                              self->ReadHead();
+                          });
     }
 
     std::string Take(std::size_t count) {

@@ -27,7 +27,7 @@ namespace mv::test {
 /// A request as the server received it (a chunked body arrives de-chunked).
 struct ScriptedRequest {
     std::string method;
-    std::string target;   ///< as sent: path and query, e.g. "/db/_all_docs?limit=1"
+    std::string target;  ///< as sent: path and query, e.g. "/db/_all_docs?limit=1"
     HeaderList headers;
     std::string body;
     std::size_t connection = 0;  ///< number of the connection it came on (1, 2, ...)
@@ -43,17 +43,17 @@ struct ScriptedRequest {
 /// What the server does with one request.
 struct ScriptedReply {
     enum class Action {
-        Answer,            ///< send status, headers and body
-        Reset,             ///< reset the connection (RST) instead of answering
-        CloseWithoutAnswer ///< close the connection cleanly without a byte of answer
+        Answer,             ///< send status, headers and body
+        Reset,              ///< reset the connection (RST) instead of answering
+        CloseWithoutAnswer  ///< close the connection cleanly without a byte of answer
     };
 
     int status = 200;
-    HeaderList headers;                 ///< Content-Length is added when absent
+    HeaderList headers;  ///< Content-Length is added when absent
     std::string body;
-    std::chrono::milliseconds delay{0}; ///< wait this long before acting
+    std::chrono::milliseconds delay{0};  ///< wait this long before acting
     Action action = Action::Answer;
-    bool closeAfter = false;            ///< close the connection after answering
+    bool closeAfter = false;  ///< close the connection after answering
 
     /// A reply with a JSON body and Content-Type application/json.
     static ScriptedReply Json(int status, const nlohmann::ordered_json& body);
@@ -63,20 +63,24 @@ struct ScriptedReply {
     static ScriptedReply CloseConnection();
 
     /// Builder helpers: `Json(200, x).After(2s).WithHeader("ETag", "\"1-a\"")`.
-    ScriptedReply& After(std::chrono::milliseconds wait) { delay = wait; return *this; }
+    ScriptedReply& After(std::chrono::milliseconds wait) {
+        delay = wait;
+        return *this;
+    }
     ScriptedReply& WithHeader(std::string name, std::string value);
 };
 
 /// CouchDB's answers as it gives them: JSON bodies {"error": ..., "reason": ...}.
 namespace couch_replies {
 ScriptedReply Error(int status, std::string error, std::string reason);
-ScriptedReply BadRequest(std::string reason = "invalid UTF-8 JSON");            // 400 bad_request
-ScriptedReply Unauthorized(std::string reason = "Name or password is incorrect."); // 401 unauthorized
-ScriptedReply Forbidden(std::string reason = "You are not allowed to access this db."); // 403 forbidden
-ScriptedReply NotFound(std::string reason = "missing");                         // 404 not_found
-ScriptedReply Conflict(std::string reason = "Document update conflict.");       // 409 conflict
-ScriptedReply PreconditionFailed(std::string reason = "The database could not be created, the file already exists."); // 412 file_exists
-ScriptedReply ServerError(std::string reason = "internal server error");        // 500 unknown_error
+ScriptedReply BadRequest(std::string reason = "invalid UTF-8 JSON");                     // 400 bad_request
+ScriptedReply Unauthorized(std::string reason = "Name or password is incorrect.");       // 401 unauthorized
+ScriptedReply Forbidden(std::string reason = "You are not allowed to access this db.");  // 403 forbidden
+ScriptedReply NotFound(std::string reason = "missing");                                  // 404 not_found
+ScriptedReply Conflict(std::string reason = "Document update conflict.");                // 409 conflict
+ScriptedReply PreconditionFailed(
+    std::string reason = "The database could not be created, the file already exists.");  // 412 file_exists
+ScriptedReply ServerError(std::string reason = "internal server error");                  // 500 unknown_error
 /// 200 with a body that is not JSON.
 ScriptedReply NotJson();
 /// 200 with a JSON content type and a body that is not valid UTF-8.

@@ -68,9 +68,9 @@ struct SmtpPeer::State {
     std::filesystem::path Stderr() const { return dir.Path() / "stderr.txt"; }
 
     void MakeCertificate() {
-        RunToCompletion({.argv = {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                                  Key().string(), "-out", Certificate().string(), "-days", "2", "-subj",
-                                  "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"},
+        RunToCompletion({.argv = {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Key().string(),
+                                  "-out", Certificate().string(), "-days", "2", "-subj", "/CN=localhost", "-addext",
+                                  "subjectAltName=DNS:localhost,IP:127.0.0.1"},
                          .workingDir = dir.Path(),
                          .stdoutFile = dir.Path() / "openssl.out.txt",
                          .stderrFile = dir.Path() / "openssl.err.txt",
@@ -111,9 +111,7 @@ struct SmtpPeer::State {
     }
 };
 
-SmtpPeer::SmtpPeer(SmtpPeerOptions options) : state_(std::make_unique<State>(std::move(options))) {
-    state_->Launch();
-}
+SmtpPeer::SmtpPeer(SmtpPeerOptions options) : state_(std::make_unique<State>(std::move(options))) { state_->Launch(); }
 
 SmtpPeer::~SmtpPeer() = default;
 SmtpPeer::SmtpPeer(SmtpPeer&&) noexcept = default;

@@ -28,9 +28,9 @@ struct SmtpPeerOptions {
 
 /// One received message with its envelope.
 struct ReceivedMail {
-    std::string mailFrom;                ///< MAIL FROM address
-    std::vector<std::string> rcptTos;    ///< RCPT TO addresses
-    std::string message;                 ///< the raw RFC 5322 text (headers and body)
+    std::string mailFrom;              ///< MAIL FROM address
+    std::vector<std::string> rcptTos;  ///< RCPT TO addresses
+    std::string message;               ///< the raw RFC 5322 text (headers and body)
 };
 
 /// One aiosmtpd process (stopped on destruction, with its process group). Move-only.

@@ -26,12 +26,9 @@ TEST(DesignDocumentsTest, ShippedDocumentsParseWithTheirIdsAndVersions) {
         const char* id;
         const char* version;  // nullptr: none
     } cases[] = {
-        {mv::kDesignReport, "_design/report", "5"},
-        {mv::kDesignDailyResults, "_design/daily-results", nullptr},
-        {mv::kDesignJob, "_design/job", "163"},
-        {mv::kDesignReports, "_design/reports", "77"},
-        {mv::kDesignG7, "_design/g7", "8"},
-        {mv::kDesignInkValues, "_design/inkValues", nullptr},
+        {mv::kDesignReport, "_design/report", "5"}, {mv::kDesignDailyResults, "_design/daily-results", nullptr},
+        {mv::kDesignJob, "_design/job", "163"},     {mv::kDesignReports, "_design/reports", "77"},
+        {mv::kDesignG7, "_design/g7", "8"},         {mv::kDesignInkValues, "_design/inkValues", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.resource));
@@ -70,12 +67,8 @@ TEST(DesignDocumentsTest, VersionIsAWholeNumberOrTheFallback) {
         CouchJson document;
         long long expected;
     } cases[] = {
-        {CouchJson{{"version", "5"}}, 5},
-        {CouchJson{{"version", 12}}, 12},
-        {CouchJson{{"version", "x"}}, -1},
-        {CouchJson{{"version", "5a"}}, -1},
-        {CouchJson{{"version", ""}}, -1},
-        {CouchJson{{"version", 1.5}}, -1},
+        {CouchJson{{"version", "5"}}, 5},   {CouchJson{{"version", 12}}, 12}, {CouchJson{{"version", "x"}}, -1},
+        {CouchJson{{"version", "5a"}}, -1}, {CouchJson{{"version", ""}}, -1}, {CouchJson{{"version", 1.5}}, -1},
         {CouchJson::object(), -1},
     };
     for (const auto& c : cases) {

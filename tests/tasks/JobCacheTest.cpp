@@ -9,9 +9,7 @@ using mv::JobCache;
 
 namespace {
 
-JobCache::Row RowOf(const std::string& id, int version) {
-    return JobCache::Row{{"_id", id}, {"v", version}};
-}
+JobCache::Row RowOf(const std::string& id, int version) { return JobCache::Row{{"_id", id}, {"v", version}}; }
 
 /// Checks the cache against a plain list of (id, version), position by position.
 void ExpectSame(const JobCache& cache, const std::vector<std::pair<std::string, int>>& model) {

@@ -40,9 +40,11 @@ protected:
                                        recorder->EventsWithId(JOBS_MSG_ERROR).size() > 0);
         });
         // The pages follow their count events; one more pass lets the last page arrive.
-        recorder->RunUntil([&] {
-            return recorder->EventsWithId(JOBS_MSG_JOBS).size() == recorder->EventsWithId(JOBS_MSG_COUNT).size();
-        }, 5s);
+        recorder->RunUntil(
+            [&] {
+                return recorder->EventsWithId(JOBS_MSG_JOBS).size() == recorder->EventsWithId(JOBS_MSG_COUNT).size();
+            },
+            5s);
         return recorder;
     }
 
@@ -105,12 +107,9 @@ TEST_F(JobsManagerTest, ReportDesignIsInstalledOrUpgradedByVersion) {
         std::optional<Json> storedVersion;  // nullopt: no stored document; null Json: no "version"
         bool replaced;
     } cases[] = {
-        {"not stored", std::nullopt, true},
-        {"same version", Json("5"), false},
-        {"newer version", Json("6"), false},
-        {"older version", Json("4"), true},
-        {"without version", Json(), true},
-        {"version not a number", Json("x"), true},
+        {"not stored", std::nullopt, true},  {"same version", Json("5"), false},
+        {"newer version", Json("6"), false}, {"older version", Json("4"), true},
+        {"without version", Json(), true},   {"version not a number", Json("x"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,10 +165,8 @@ TEST_F(JobsManagerTest, WholeListArrivesInPagesOf250WithoutGapsOrRepeats) {
             const Json page = pages[p].Value();
             EXPECT_EQ(page.size(), c.pageSizes[p]);
             sent += page.size();
-            const Json expectedCount{{"ip", Ip()},
-                                     {"count", sent},
-                                     {"total", c.jobs},
-                                     {"lastjob", c.jobs > 0 ? JobTimestamp(c.jobs) : ""}};
+            const Json expectedCount{
+                {"ip", Ip()}, {"count", sent}, {"total", c.jobs}, {"lastjob", c.jobs > 0 ? JobTimestamp(c.jobs) : ""}};
             EXPECT_EQ(counts[p].Value(), expectedCount);
             for (const auto& row : page) {
                 EXPECT_EQ(row.at("threadId"), 0);
@@ -209,7 +206,8 @@ TEST_F(JobsManagerTest, JobRowsCarryTheJoblistValuesWithTheirDefaults) {
     full["production_started_at"] = "2026-01-01T10:00:00Z";
     full["sheets"] = Json::array({Json::object(), Json::object(), Json::object()});
     full["_attachments"] = {{"front_thumb.png", {{"content_type", "image/png"}, {"data", "iVBORw0KGgo="}}}};
-    const Json bare{{"_id", JobId(1)}, {"db_name", JobDbName(1)}, {"timestamp", JobTimestamp(1)}, {"sheets", Json::array()}};
+    const Json bare{
+        {"_id", JobId(1)}, {"db_name", JobDbName(1)}, {"timestamp", JobTimestamp(1)}, {"sheets", Json::array()}};
     const Json notAJob{{"_id", "no-db-name"}, {"timestamp", JobTimestamp(3)}};
     BulkSave(Peer(), kJobs, {bare, full, notAJob});
 
@@ -217,11 +215,34 @@ TEST_F(JobsManagerTest, JobRowsCarryTheJoblistValuesWithTheirDefaults) {
     const auto pages = recorder->EventsWithId(JOBS_MSG_JOBS);
     ASSERT_EQ(pages.size(), 1u);
     const Json expected = Json::array({
-        Json{{"d", JobDbName(2)}, {"p", "Press 1"}, {"t", JobTimestamp(2)}, {"c", "Customer 2"}, {"s", 52},
-             {"w", "green"}, {"i", "ISO 12647-2"}, {"a", 1}, {"l", 3}, {"x", 2}, {"r", 30000},
-             {"_id", JobId(2)}, {"threadId", 0}, {"already", 0}},
-        Json{{"d", JobDbName(1)}, {"p", ""}, {"t", JobTimestamp(1)}, {"c", ""}, {"s", 0}, {"w", ""}, {"i", ""},
-             {"a", 0}, {"l", 1}, {"x", 0}, {"r", 0}, {"_id", JobId(1)}, {"threadId", 0}, {"already", 0}},
+        Json{{"d", JobDbName(2)},
+             {"p", "Press 1"},
+             {"t", JobTimestamp(2)},
+             {"c", "Customer 2"},
+             {"s", 52},
+             {"w", "green"},
+             {"i", "ISO 12647-2"},
+             {"a", 1},
+             {"l", 3},
+             {"x", 2},
+             {"r", 30000},
+             {"_id", JobId(2)},
+             {"threadId", 0},
+             {"already", 0}},
+        Json{{"d", JobDbName(1)},
+             {"p", ""},
+             {"t", JobTimestamp(1)},
+             {"c", ""},
+             {"s", 0},
+             {"w", ""},
+             {"i", ""},
+             {"a", 0},
+             {"l", 1},
+             {"x", 0},
+             {"r", 0},
+             {"_id", JobId(1)},
+             {"threadId", 0},
+             {"already", 0}},
     });
     EXPECT_EQ(pages[0].Value(), expected);
     // The document without "db_name" is counted by "timestamp" but has no row.
@@ -323,7 +344,8 @@ TEST_F(JobsManagerTest, SheetsOfAJobAreItsSheetsOrAnEmptyArray) {
     CreateJobIndex(Peer(), kJobs);
     const Json sheets = Json::array({Json{{"number", 1}, {"side", "Front"}}, Json{{"number", 2}, {"side", "Back"}}});
     BulkSave(Peer(), kJobs,
-             {Json{{"_id", "with"}, {"sheets", sheets}}, Json{{"_id", "without"}}, Json{{"_id", "null"}, {"sheets", nullptr}}});
+             {Json{{"_id", "with"}, {"sheets", sheets}}, Json{{"_id", "without"}},
+              Json{{"_id", "null"}, {"sheets", nullptr}}});
     JobsRecorder recorder({Ip()}, false);
     recorder.WaitForEvent(JOBS_MSG_HOST_UP);
 
@@ -403,8 +425,16 @@ TEST_F(JobsManagerTest, CarriedJobDesignAnswersTheViewsOfAJobDatabase) {
         {"type", "processed-measurement"},
         {"Number", 1},
         {"Patches", Json::array({
-                        Json{{"PatchType", "Solid"}, {"UnitNumber", 1}, {"DeltaE", 2.0}, {"Density", 1.5}, {"LAB", {{"L", 50}, {"a", 1}, {"b", 2}}}},
-                        Json{{"PatchType", "Spot"}, {"UnitNumber", 1}, {"DeltaE", 4.0}, {"Density", 1.7}, {"LAB", {{"L", 52}, {"a", 3}, {"b", 4}}}},
+                        Json{{"PatchType", "Solid"},
+                             {"UnitNumber", 1},
+                             {"DeltaE", 2.0},
+                             {"Density", 1.5},
+                             {"LAB", {{"L", 50}, {"a", 1}, {"b", 2}}}},
+                        Json{{"PatchType", "Spot"},
+                             {"UnitNumber", 1},
+                             {"DeltaE", 4.0},
+                             {"Density", 1.7},
+                             {"LAB", {{"L", 52}, {"a", 3}, {"b", 4}}}},
                         Json{{"PatchType", "Solid"}, {"UnitNumber", 2}, {"DeltaE", 0}, {"Density", 1.0}},
                         Json{{"PatchType", "TVI"}, {"UnitNumber", 1}, {"TVIPosition", 50}, {"TVICalculatedValue", 14}},
                     })}};
@@ -414,7 +444,9 @@ TEST_F(JobsManagerTest, CarriedJobDesignAnswersTheViewsOfAJobDatabase) {
     auto rows = [&](const std::string& view, const std::string& query) {
         return GetJson(Peer(), "/jobdb/_design/job/_view/" + view + query).at("rows");
     };
-    auto statistics = [](const Json& row) { return std::pair(row.at("value").at("sum").get<double>(), row.at("value").at("count").get<int>()); };
+    auto statistics = [](const Json& row) {
+        return std::pair(row.at("value").at("sum").get<double>(), row.at("value").at("count").get<int>());
+    };
 
     const Json deltaE = rows("deltae_avg", "?group=true");
     ASSERT_EQ(deltaE.size(), 1u);

@@ -25,7 +25,8 @@ std::string JobTimestamp(int i) {
     const int hour = (i / 60) % 24;
     const int minute = i % 60;
     char text[32];
-    std::snprintf(text, sizeof text, "2026-%02d-%02dT%02d:%02d:00", 1 + (day - 1) / 28, 1 + (day - 1) % 28, hour, minute);
+    std::snprintf(text, sizeof text, "2026-%02d-%02dT%02d:%02d:00", 1 + (day - 1) / 28, 1 + (day - 1) % 28, hour,
+                  minute);
     return text;
 }
 
@@ -54,9 +55,10 @@ void Expect2xx(const CouchReply& reply, const std::string& what) {
 
 void CreateJobIndex(const CouchPeer& peer, const std::string& db) {
     Expect2xx(peer.Send("PUT", "/" + db), "create " + db);
-    const Json design{{"_id", "_design/jobs"},
-                      {"language", "javascript"},
-                      {"views", {{"timestamp", {{"map", "function (doc) { if (doc.timestamp) { emit(doc.timestamp, null); } }"}}}}}};
+    const Json design{
+        {"_id", "_design/jobs"},
+        {"language", "javascript"},
+        {"views", {{"timestamp", {{"map", "function (doc) { if (doc.timestamp) { emit(doc.timestamp, null); } }"}}}}}};
     Expect2xx(peer.Send("PUT", "/" + db + "/_design/jobs", design.dump()), "design jobs");
 }
 
@@ -97,17 +99,16 @@ JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnH
     for (const auto& ip : hostIps) {
         hosts.push_back({"Press " + ip, ip});
     }
-    manager_ = std::make_unique<TJobsManager>(loop_, hosts, [this, loadOnHostUp](tasks::TaskControl&, const tasks::TaskMessage& message) {
-        events_.push_back({message.Id(), message.AsText()});
-        if (loadOnHostUp && message.Id() == JOBS_MSG_HOST_UP) {
-            manager_->GetAllJobs(Json::parse(message.AsText()).at("index").get<int>());
-        }
-    });
+    manager_ = std::make_unique<TJobsManager>(
+        loop_, hosts, [this, loadOnHostUp](tasks::TaskControl&, const tasks::TaskMessage& message) {
+            events_.push_back({message.Id(), message.AsText()});
+            if (loadOnHostUp && message.Id() == JOBS_MSG_HOST_UP) {
+                manager_->GetAllJobs(Json::parse(message.AsText()).at("index").get<int>());
+            }
+        });
 }
 
-JobsRecorder::~JobsRecorder() {
-    manager_.reset();
-}
+JobsRecorder::~JobsRecorder() { manager_.reset(); }
 
 bool JobsRecorder::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     return loop_.RunUntil(done, timeout);

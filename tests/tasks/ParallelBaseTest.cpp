@@ -110,8 +110,7 @@ TEST(ParallelBaseTest, PollingLoopTakesOneCommandPerPassInOrder) {
 
 TEST(ParallelBaseTest, CancellationEndsThePollingLoopWithoutWaitingForThePass) {
     WorkerRun run([](ProbeWorker& worker) {
-        while (worker.WaitForNextPass(60s)) {
-        }
+        while (worker.WaitForNextPass(60s)) {}
     });
     run.task->Run();
     ASSERT_TRUE(run.loop.RunUntil([&] { return run.starts > 0; }, 5s));

@@ -27,7 +27,8 @@ namespace {
 class ScriptedWorker : public Worker {
 public:
     using Body = std::function<void(Task&)>;
-    explicit ScriptedWorker(Body body, std::chrono::milliseconds delay = 10ms) : body_(std::move(body)), delay_(delay) {}
+    explicit ScriptedWorker(Body body, std::chrono::milliseconds delay = 10ms)
+        : body_(std::move(body)), delay_(delay) {}
 
     bool Initialize() override {
         CurrentTask()->SetTimer(7, delay_, 99);
@@ -89,11 +90,14 @@ TEST(TaskParametersTest, ReadsEachKindAndRaisesOnAnotherKindOrAMissingName) {
 TEST(TaskLayerTest, MessagesReachTheOwnerOnTheMainThreadInOrderWithTheirValues) {
     MainLoop loop;
     std::vector<Received> received;
-    auto task = StartScripted(loop, [](Task& t) {
-        t.Send(1);
-        t.Send(2, nlohmann::ordered_json{{"ip", "127.0.0.2"}, {"index", 0}});
-        t.SendText(3, "plain text");
-    }, received);
+    auto task = StartScripted(
+        loop,
+        [](Task& t) {
+            t.Send(1);
+            t.Send(2, nlohmann::ordered_json{{"ip", "127.0.0.2"}, {"index", 0}});
+            t.SendText(3, "plain text");
+        },
+        received);
     ASSERT_TRUE(loop.RunUntil([&] { return received.size() == 3; }, 5s));
     EXPECT_EQ(received[0].id, 1);
     EXPECT_EQ(received[0].kind, MessageValueKind::None);
@@ -109,12 +113,16 @@ TEST(TaskLayerTest, MessagesReachTheOwnerOnTheMainThreadInOrderWithTheirValues) 
 TEST(TaskLayerTest, CommandsSentBeforeTheWorkerStartsWaitAndAreTakenInOrder) {
     MainLoop loop;
     std::vector<Received> received;
-    auto task = CreateTask(loop, std::make_unique<ScriptedWorker>([](Task& t) {
-        while (auto command = t.Receive()) {
-            t.SendText(command->Id(), command->AsText());
-        }
-    }, 200ms));
-    task->OnMessage([&](TaskControl&, const TaskMessage& m) { received.push_back({m.Id(), m.Kind(), m.AsText(), {}}); });
+    auto task = CreateTask(loop, std::make_unique<ScriptedWorker>(
+                                     [](Task& t) {
+                                         while (auto command = t.Receive()) {
+                                             t.SendText(command->Id(), command->AsText());
+                                         }
+                                     },
+                                     200ms));
+    task->OnMessage([&](TaskControl&, const TaskMessage& m) {
+        received.push_back({m.Id(), m.Kind(), m.AsText(), {}});
+    });
     task->Send(1);
     task->SendText(4, "job-1");
     task->Send(2, nlohmann::ordered_json::array({"a", "b"}));
@@ -139,10 +147,14 @@ TEST(TaskLayerTest, TimerMessageArrivesOnceWhenTheHandlerClearsItAndTheTaskEndsA
     const auto began = std::chrono::steady_clock::now();
     std::atomic<long long> startedAfterMs{0};
     std::vector<Received> received;
-    auto task = CreateTask(loop, std::make_unique<ScriptedWorker>([&](Task&) {
-        ++starts;
-        startedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
-    }, 300ms));
+    auto task = CreateTask(loop, std::make_unique<ScriptedWorker>(
+                                     [&](Task&) {
+                                         ++starts;
+                                         startedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              std::chrono::steady_clock::now() - began)
+                                                              .count();
+                                     },
+                                     300ms));
     task->Run();
     ASSERT_TRUE(task->WaitFor(5s));
     EXPECT_EQ(starts, 1);
@@ -165,7 +177,8 @@ TEST(TaskLayerTest, CancellationWakesASleepingWorkerAndTerminateWaitsForIt) {
 TEST(TaskLayerTest, AnErrorThatEscapesTheWorkerEndsTheTaskSilently) {
     MainLoop loop;
     std::vector<Received> received;
-    auto task = StartScripted(loop, [](Task&) { throw std::runtime_error("boom"); }, received);
+    auto task = StartScripted(
+        loop, [](Task&) { throw std::runtime_error("boom"); }, received);
     ASSERT_TRUE(task->WaitFor(5s));
     loop.RunFor(50ms);
     EXPECT_TRUE(received.empty());
@@ -177,10 +190,10 @@ TEST(TaskLayerTest, UnobservedTaskRunsOnAfterItsControlIsGoneAndIsReaped) {
     std::atomic<bool> done{false};
     {
         auto task = CreateTask(loop, std::make_unique<ScriptedWorker>([&](Task& t) {
-            t.Sleep(100ms);
-            t.Send(1);  // no control any more: dropped
-            done = true;
-        }));
+                                   t.Sleep(100ms);
+                                   t.Send(1);  // no control any more: dropped
+                                   done = true;
+                               }));
         task->Unobserved().Run();
     }
     ASSERT_TRUE(loop.RunUntil([&] { return done && loop.Tasks().Count() == 0; }, 5s));
@@ -191,9 +204,9 @@ TEST(TaskLayerTest, DestroyingTheLoopCancelsAndJoinsRunningTasks) {
     {
         MainLoop loop;
         auto task = CreateTask(loop, std::make_unique<ScriptedWorker>([&](Task& t) {
-            t.Sleep(60s);
-            ended = true;
-        }));
+                                   t.Sleep(60s);
+                                   ended = true;
+                               }));
         task->Unobserved().Run();
         task.reset();
         std::this_thread::sleep_for(50ms);
@@ -205,7 +218,8 @@ TEST(LoopTimerTest, FiresOnceOrRepeatedlyAndNeverAfterStop) {
     MainLoop loop;
     mv::tasks::LoopTimer once(loop), repeating(loop);
     int onceCount = 0, repeatCount = 0;
-    once.Start(20ms, [&] { ++onceCount; }, false);
+    once.Start(
+        20ms, [&] { ++onceCount; }, false);
     repeating.Start(10ms, [&] {
         if (++repeatCount == 3) {
             repeating.Stop();

@@ -95,10 +95,10 @@ TEST(FixturePlanTest, SameSeedGivesSameDocumentsOtherSeedOtherValues) {
 
 TEST(FixturePlanTest, OnlyLoopbackServersAreAccepted) {
     const std::vector<std::pair<std::string, bool>> cases{
-        {"http://127.0.0.1:5984", true},      {"http://127.3.4.5:5984/", true}, {"http://localhost:5984", true},
-        {"http://[::1]:5984", true},          {"http://user@127.0.0.2:5984", true},
-        {"http://10.0.0.1:5984", false},      {"http://128.0.0.1:5984", false}, {"http://127.example.com", false},
-        {"ftp://127.0.0.1/", false},          {"127.0.0.1:5984", false},
+        {"http://127.0.0.1:5984", true},  {"http://127.3.4.5:5984/", true},     {"http://localhost:5984", true},
+        {"http://[::1]:5984", true},      {"http://user@127.0.0.2:5984", true}, {"http://10.0.0.1:5984", false},
+        {"http://128.0.0.1:5984", false}, {"http://127.example.com", false},    {"ftp://127.0.0.1/", false},
+        {"127.0.0.1:5984", false},
     };
     for (const auto& [url, loopback] : cases) EXPECT_EQ(IsLoopbackUrl(url), loopback) << url;
     EXPECT_THROW(FillWorkstation("http://192.0.2.1:5984", FixtureOptions{}), FixtureError);
@@ -145,7 +145,8 @@ TEST_F(FixtureTest, JobDatabaseViewsAnswerWhatTheCtpExportReads) {
     const Json cyan = PatchOf(measurement, "Solid", "cyan");
     ASSERT_FALSE(cyan.is_null());
 
-    const Json deltaE = Get(base + "deltae_avg?group=true&keys=" + Json::array({{1, cyan["UnitNumber"]}}).dump())["rows"];
+    const Json deltaE =
+        Get(base + "deltae_avg?group=true&keys=" + Json::array({{1, cyan["UnitNumber"]}}).dump())["rows"];
     ASSERT_EQ(deltaE.size(), 1u);
     EXPECT_EQ(deltaE[0]["value"]["count"], 1);
     EXPECT_DOUBLE_EQ(deltaE[0]["value"]["sum"].get<double>(), cyan["DeltaE"].get<double>());
@@ -160,7 +161,8 @@ TEST_F(FixtureTest, JobDatabaseViewsAnswerWhatTheCtpExportReads) {
     for (const auto& row : tone) positions.insert(row["key"][2].get<int>());
     EXPECT_EQ(positions, (std::set<int>{25, 50, 75}));
 
-    const Json targets = Get(base + "inktargets?keys=" + Json::array({"black", "cyan", "magenta", "yellow"}).dump())["rows"];
+    const Json targets =
+        Get(base + "inktargets?keys=" + Json::array({"black", "cyan", "magenta", "yellow"}).dump())["rows"];
     ASSERT_EQ(targets.size(), 4u);
     EXPECT_EQ(targets[1]["value"]["density"]["target"], 1.45);
 }

@@ -20,9 +20,10 @@ TEST(BrowserCommandLine, CarriesTheLoaderSettings) {
     launch.userDataFolder = "/var/lib/mv/ui/MVReport";
     const auto line = BrowserCommandLine(launch, false);
     EXPECT_EQ(line.front(), "/usr/bin/chromium");
-    for (const char* item : {"--remote-debugging-pipe", "--user-data-dir=/var/lib/mv/ui/MVReport", "--disable-web-security",
-                             "--allow-file-access-from-files", "--allow-running-insecure-content",
-                             "--allow-insecure-localhost", "--disable-background-networking", "--headless"})
+    for (const char* item :
+         {"--remote-debugging-pipe", "--user-data-dir=/var/lib/mv/ui/MVReport", "--disable-web-security",
+          "--allow-file-access-from-files", "--allow-running-insecure-content", "--allow-insecure-localhost",
+          "--disable-background-networking", "--headless"})
         EXPECT_TRUE(Has(line, item)) << item;
     EXPECT_FALSE(Has(line, "--no-sandbox"));
     EXPECT_FALSE(HasPrefix(line, "--remote-debugging-port"));

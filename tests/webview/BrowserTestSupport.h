@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-
-
 #include <asio/io_context.hpp>
 
 #include "app/webview/HostCallback.h"

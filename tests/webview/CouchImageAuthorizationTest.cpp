@@ -22,9 +22,9 @@ TEST(CouchImageAuthorization, CoversOnlyTheCouchPortOfPressHostsAndThisMachine) 
         {"http://[::1]:5984/db/a.png", true},
         {"http://[fe80::1]:5984/db/a.png", true},
         {"http://user@127.0.0.7:5984/db/a.png", true},
-        {"http://127.0.0.7/db/doc/a.png", false},           // another port
+        {"http://127.0.0.7/db/doc/a.png", false},  // another port
         {"http://127.0.0.7:5985/db/doc/a.png", false},
-        {"http://127.0.0.8:5984/db/doc/a.png", false},      // not a press host
+        {"http://127.0.0.8:5984/db/doc/a.png", false},  // not a press host
         {"http://127.0.0.7.evil.example:5984/a.png", false},
         {"http://evil.example/?h=127.0.0.7:5984", false},
         {"file:///127.0.0.7:5984/a.png", false},
@@ -48,8 +48,8 @@ TEST(CouchImageAuthorization, PausesOnlyImagesOfTheAllowedHosts) {
         EXPECT_EQ(pattern["resourceType"], "Image");
         patterns.push_back(pattern["urlPattern"]);
     }
-    EXPECT_EQ(patterns, (std::vector<std::string>{"*://localhost:5984/*", "*://127.0.0.1:5984/*",
-                                                  "*://[::1]:5984/*", "*://127.0.0.7:5984/*"}));
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*://localhost:5984/*", "*://127.0.0.1:5984/*", "*://[::1]:5984/*",
+                                                  "*://127.0.0.7:5984/*"}));
 }
 
 TEST(CouchImageAuthorization, WithoutAnAccountNothingIsSentOrPaused) {

@@ -100,7 +100,8 @@ TEST_F(DevToolsConnectionTest, WhenTheBrowserGoesAwayEveryPendingCommandFailsAtO
 
 TEST_F(DevToolsConnectionTest, RoutesEventsToTheirSessionOrTheBrowser) {
     std::vector<std::string> seen;
-    connection.SetBrowserEventHandler([&](const std::string& method, const Json&) { seen.push_back("browser " + method); });
+    connection.SetBrowserEventHandler(
+        [&](const std::string& method, const Json&) { seen.push_back("browser " + method); });
     DevToolsSession first(connection, "S1", "T1");
     DevToolsSession second(connection, "S2", "T2");
     first.On("Page.loadEventFired", [&](const Json& params) { seen.push_back("S1 " + params["timestamp"].dump()); });

@@ -13,8 +13,8 @@ using testing::TempFolder;
 
 // A stand-in for the desktop's dialog program: prints its answer and exits with a status.
 DialogTool FakeTool(const TempFolder& folder, const std::string& answer, int status) {
-    auto script = folder.Write("zenity", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args\"\nprintf '%s\\n' '" + answer +
-                                             "'\nexit " + std::to_string(status) + "\n");
+    auto script = folder.Write("zenity", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args\"\nprintf '%s\\n' '" +
+                                             answer + "'\nexit " + std::to_string(status) + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return {DialogTool::Kind::Zenity, script.string()};
 }
@@ -22,10 +22,8 @@ DialogTool FakeTool(const TempFolder& folder, const std::string& answer, int sta
 std::optional<std::string> Ask(IFileDialogs& dialogs, asio::io_context& io, bool folder) {
     std::optional<std::string> answer = "not answered";
     auto take = [&](std::optional<std::string> path) { answer = std::move(path); };
-    if (folder)
-        dialogs.PickFolder(take);
-    else
-        dialogs.PickSaveFile(SaveFileRequest{"Job 12"}, take);
+    if (folder) dialogs.PickFolder(take);
+    else dialogs.PickSaveFile(SaveFileRequest{"Job 12"}, take);
     EXPECT_EQ(answer, "not answered");  // answers come on the loop, never inside the call
     io.run();
     return answer;
@@ -44,7 +42,7 @@ TEST(DesktopFileDialogs, ReadTheDesktopDialogsAnswer) {
     const Case cases[] = {
         {"/home/op/report.pdf", 0, false, "/home/op/report.pdf"},
         {"/home/op/report", 0, false, "/home/op/report.pdf"},  // the default extension is added
-        {"/home/op/report.pdf", 1, false, std::nullopt},        // cancelled
+        {"/home/op/report.pdf", 1, false, std::nullopt},       // cancelled
         {"", 0, false, std::nullopt},
         {existing.c_str(), 0, true, existing},
         {"/no/such/folder", 0, true, std::nullopt},  // a folder must exist

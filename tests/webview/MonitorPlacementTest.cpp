@@ -16,13 +16,10 @@ TEST(PlaceOnMonitor, CoversTheChosenMonitorsWorkArea) {
         WindowBounds expected;
     };
     const Case cases[] = {
-        {0, 0, 0, {0, 0, 1920, 1040}},
-        {1, 0, 0, {1920, 0, 2560, 1400}},
-        {5, 0, 0, {0, 0, 1920, 1040}},      // no such monitor: monitor 0
-        {-1, 0, 0, {0, 0, 1920, 1040}},
-        {1, 1280, 0, {1920, 0, 1280, 1400}},
-        {0, 1280, 800, {0, 0, 1280, 800}},
-        {1, 0, 900, {1920, 0, 2560, 900}},
+        {0, 0, 0, {0, 0, 1920, 1040}},     {1, 0, 0, {1920, 0, 2560, 1400}},
+        {5, 0, 0, {0, 0, 1920, 1040}},  // no such monitor: monitor 0
+        {-1, 0, 0, {0, 0, 1920, 1040}},    {1, 1280, 0, {1920, 0, 1280, 1400}},
+        {0, 1280, 800, {0, 0, 1280, 800}}, {1, 0, 900, {1920, 0, 2560, 900}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlaceOnMonitor(monitors, c.index, c.fixedWidth, c.fixedHeight), c.expected)

@@ -112,8 +112,9 @@ TEST_F(WebViewWrapperTest, CommitsEventsAndConsoleLinesReachThePageInOrderAndSha
               R"({"_commit":"LoadConfig","_value":{"remote_hosts":[{"name":"P1","ip":"127.0.0.2"}]}},)"
               R"({"_commit":"Jobs","_value":[1,"two"]},{"_event":"error","_value":""},)"
               R"({"_event":"PDF_SetPage","_value":2},{"_log":"stamp"},"pdfDone",{"_event":"PDF_SetPage","_value":3}])");
-    EXPECT_EQ(view->GetCommitsBuffer().dump(),
-              R"({"SetRemote":"","SetAppVersion":"1.2.3","LoadConfig":{"remote_hosts":[{"name":"P1","ip":"127.0.0.2"}]},"Jobs":[1,"two"]})");
+    EXPECT_EQ(
+        view->GetCommitsBuffer().dump(),
+        R"({"SetRemote":"","SetAppVersion":"1.2.3","LoadConfig":{"remote_hosts":[{"name":"P1","ip":"127.0.0.2"}]},"Jobs":[1,"two"]})");
 }
 
 TEST_F(WebViewWrapperTest, ConsoleLinesAreCopiedToTheLogFileOnceLoggingIsOn) {
@@ -170,8 +171,9 @@ TEST_F(WebViewWrapperTest, PagesCannotOpenNewWindows) {
 
     bool answered = false;
     Json pages = Json::array();
-    loader_->BrowserFor(ViewKind::Visible).Connection().Send(
-        "Target.getTargets", Json::object(), [&](const detail::CommandReply& reply) {
+    loader_->BrowserFor(ViewKind::Visible)
+        .Connection()
+        .Send("Target.getTargets", Json::object(), [&](const detail::CommandReply& reply) {
             for (const auto& info : reply.result.value("targetInfos", Json::array()))
                 if (info.value("type", "") == "page") pages.push_back(info);
             answered = true;
@@ -192,10 +194,10 @@ TEST_F(WebViewWrapperTest, ServesAFolderUnderAHostNameAndRefusesPathsOutsideIt) 
     view->RegisterHostNameMapping("Resources", (root.Path() / "printout").string());
 
     ::testing::internal::CaptureStderr();
-    Json fetched = Json::parse(Ask(*view, "fetch", Json::array({"http://resources/hello.txt", "https://RESOURCES/hello.txt",
-                                                                "http://resources/..%2Fsecret.txt",
-                                                                "http://resources/missing.txt"})
-                                                       .dump()));
+    Json fetched = Json::parse(Ask(*view, "fetch",
+                                   Json::array({"http://resources/hello.txt", "https://RESOURCES/hello.txt",
+                                                "http://resources/..%2Fsecret.txt", "http://resources/missing.txt"})
+                                       .dump()));
     Json logo = Json::parse(Ask(*view, "load-images", Json::array({"http://resources/company_logo"}).dump()));
     RunFor(*io_, std::chrono::milliseconds(200));
     const std::string log = ::testing::internal::GetCapturedStderr();

@@ -31,9 +31,12 @@ Launched Launch(asio::io_context& io, const BrowserLaunch& launch) {
     int output = OpenQuietOutput(launch.userDataFolder / "chromium.log");
     Launched launched;
     try {
-        launched.process = ChildProcess::Spawn(BrowserCommandLine(launch, geteuid() == 0),
-                                               {{0, input}, {1, output}, {2, output},
-                                                {kChildCommandFd, commands.readEnd}, {kChildReplyFd, replies.writeEnd}});
+        launched.process =
+            ChildProcess::Spawn(BrowserCommandLine(launch, geteuid() == 0), {{0, input},
+                                                                             {1, output},
+                                                                             {2, output},
+                                                                             {kChildCommandFd, commands.readEnd},
+                                                                             {kChildReplyFd, replies.writeEnd}});
     } catch (...) {
         for (int* fd : {&input, &output, &commands.readEnd, &commands.writeEnd, &replies.readEnd, &replies.writeEnd})
             CloseFd(*fd);
@@ -156,14 +159,13 @@ void ChromiumBrowser::OpenPage(PageHandler onPage) {
 
 void ChromiumBrowser::Attach(const std::string& targetId, PageHandler onPage) {
     std::weak_ptr<bool> alive = alive_;
-    connection_->Send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
-                      [this, alive, targetId, onPage = std::move(onPage)](const CommandReply& reply) {
-                          if (alive.expired()) return;
-                          if (!reply.Ok()) return onPage(nullptr, reply.error);
-                          onPage(std::make_unique<DevToolsSession>(*connection_, reply.result.value("sessionId", ""),
-                                                                   targetId),
-                                 {});
-                      });
+    connection_->Send(
+        "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}},
+        [this, alive, targetId, onPage = std::move(onPage)](const CommandReply& reply) {
+            if (alive.expired()) return;
+            if (!reply.Ok()) return onPage(nullptr, reply.error);
+            onPage(std::make_unique<DevToolsSession>(*connection_, reply.result.value("sessionId", ""), targetId), {});
+        });
 }
 
 void ChromiumBrowser::ClosePage(const std::string& targetId) {

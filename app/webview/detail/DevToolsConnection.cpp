@@ -11,7 +11,8 @@ namespace {
 
 std::string ErrorText(const Json& error) {
     std::string text = error.value("message", std::string("unknown error"));
-    if (auto data = error.find("data"); data != error.end() && data->is_string()) text += " (" + data->get<std::string>() + ")";
+    if (auto data = error.find("data"); data != error.end() && data->is_string())
+        text += " (" + data->get<std::string>() + ")";
     return text;
 }
 
@@ -19,8 +20,9 @@ std::string ErrorText(const Json& error) {
 void Trace(const char* direction, const std::string& text) {
     static const bool enabled = std::getenv("MV_DEVTOOLS_TRACE") != nullptr;
     if (!enabled) return;
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     std::cerr << "DevTools " << now % 1000000 << ' ' << direction << ' ' << text.substr(0, 300) << '\n';
 }
 
@@ -98,8 +100,7 @@ void DevToolsConnection::Receive(const std::string& text) {
     }
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer())
         DeliverReply(id->get<std::int64_t>(), message);
-    else if (message.contains("method"))
-        DeliverEvent(message);
+    else if (message.contains("method")) DeliverEvent(message);
 }
 
 void DevToolsConnection::DeliverReply(std::int64_t id, const Json& message) {
@@ -111,8 +112,7 @@ void DevToolsConnection::DeliverReply(std::int64_t id, const Json& message) {
     CommandReply reply{pending.method, Json::object(), {}};
     if (auto error = message.find("error"); error != message.end())
         reply.error = pending.method + ": " + ErrorText(*error);
-    else if (auto result = message.find("result"); result != message.end())
-        reply.result = *result;
+    else if (auto result = message.find("result"); result != message.end()) reply.result = *result;
     pending.onReply(reply);
 }
 

@@ -4,9 +4,8 @@ namespace mv::webview::detail {
 
 DevToolsSession::DevToolsSession(DevToolsConnection& connection, std::string sessionId, std::string targetId)
     : connection_(connection), sessionId_(std::move(sessionId)), targetId_(std::move(targetId)) {
-    connection_.SetSessionEventHandler(sessionId_, [this](const std::string& method, const Json& params) {
-        Dispatch(method, params);
-    });
+    connection_.SetSessionEventHandler(
+        sessionId_, [this](const std::string& method, const Json& params) { Dispatch(method, params); });
 }
 
 DevToolsSession::~DevToolsSession() { connection_.RemoveSession(sessionId_); }

@@ -15,14 +15,14 @@ namespace {
 
 std::string SubstrateCorrectedAimAnswer(std::string_view aimText, std::string_view substrateAimText,
                                         std::string_view measuredText) {
-  const Lab aim = ReadLabText(aimText);
-  const Lab substrateAim = ReadLabText(substrateAimText);
-  const Lab measured = ReadLabText(measuredText);
-  if (auto reason = CheckLab(aim, kLabParam1)) return ErrorObject(*reason);
-  if (auto reason = CheckLab(substrateAim, kLabParam2)) return ErrorObject(*reason);
-  if (auto reason = CheckLab(measured, kLabParam3)) return ErrorObject(*reason);
-  const Lab corrected = SubstrateCorrection(aim, substrateAim, measured);
-  return TripleValueObject("Lab", "Lab", corrected.L, corrected.a, corrected.b);
+    const Lab aim = ReadLabText(aimText);
+    const Lab substrateAim = ReadLabText(substrateAimText);
+    const Lab measured = ReadLabText(measuredText);
+    if (auto reason = CheckLab(aim, kLabParam1)) return ErrorObject(*reason);
+    if (auto reason = CheckLab(substrateAim, kLabParam2)) return ErrorObject(*reason);
+    if (auto reason = CheckLab(measured, kLabParam3)) return ErrorObject(*reason);
+    const Lab corrected = SubstrateCorrection(aim, substrateAim, measured);
+    return TripleValueObject("Lab", "Lab", corrected.L, corrected.a, corrected.b);
 }
 
 }  // namespace
@@ -30,9 +30,8 @@ std::string SubstrateCorrectedAimAnswer(std::string_view aimText, std::string_vi
 
 const char* VerdalDLL_SubstrateCorrectedColAim(const char* aimLab, const char* substrateAimLab,
                                                const char* measuredSubstrateLab) noexcept {
-  return verdal::AnswerText([&] {
-    return verdal::SubstrateCorrectedAimAnswer(verdal::ArgumentText(aimLab),
-                                               verdal::ArgumentText(substrateAimLab),
-                                               verdal::ArgumentText(measuredSubstrateLab));
-  });
+    return verdal::AnswerText([&] {
+        return verdal::SubstrateCorrectedAimAnswer(verdal::ArgumentText(aimLab), verdal::ArgumentText(substrateAimLab),
+                                                   verdal::ArgumentText(measuredSubstrateLab));
+    });
 }

@@ -14,18 +14,18 @@ inline constexpr int kSpectralDensityKind = 4;
 inline constexpr int kMaxBestMatchEvaluations = 10000;
 
 struct BestMatchConditions {
-  int densityKind = 0;
-  int illuminant = 0;
-  int observer = 2;
-  int filterSet = 0;
-  Lab target;
-  bool paperRelative = false;  // density of (solid / paper)^x instead of paper x (solid / paper)^x
+    int densityKind = 0;
+    int illuminant = 0;
+    int observer = 2;
+    int filterSet = 0;
+    Lab target;
+    bool paperRelative = false;  // density of (solid / paper)^x instead of paper x (solid / paper)^x
 };
 
 struct BestMatchResult {
-  double exponent = 1.0;  // the exponent of the last evaluation
-  double deltaE = 0.0;    // CIE 1976 difference to the target there
-  int evaluations = 0;
+    double exponent = 1.0;  // the exponent of the last evaluation
+    double deltaE = 0.0;    // CIE 1976 difference to the target there
+    int evaluations = 0;
 };
 
 // Steps x by 0.001 from 1 in the direction where the difference falls, until it rises (the

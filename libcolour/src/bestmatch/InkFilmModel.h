@@ -7,8 +7,8 @@
 namespace verdal {
 
 struct InkFilmModel {
-  RemissionSpectrum paper;
-  RemissionSpectrum ratio;  // solid / paper, computed once; no value where the paper is 0
+    RemissionSpectrum paper;
+    RemissionSpectrum ratio;  // solid / paper, computed once; no value where the paper is 0
 };
 
 InkFilmModel MakeInkFilmModel(const RemissionSpectrum& solid, const RemissionSpectrum& paper);

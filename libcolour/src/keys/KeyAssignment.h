@@ -10,12 +10,10 @@ using KeyAssignment = std::vector<int>;
 
 // Bar centred on the keys; a patch takes the key of its left edge. Listed from the last
 // patch to the first when reverse is set.
-KeyAssignment CentredBarKeys(int keys, double keyWidth, int patches, double patchWidth,
-                             bool reverse);
+KeyAssignment CentredBarKeys(int keys, double keyWidth, int patches, double patchWidth, bool reverse);
 
 // Bar starting at firstKey (0 means 1) on a key grid shifted by shift key widths; a patch
 // moves on to the next key when its centre reaches the current key's right boundary.
-KeyAssignment ShiftedBarKeys(int keys, double keyWidth, int patches, double patchWidth,
-                             int firstKey, double shift);
+KeyAssignment ShiftedBarKeys(int keys, double keyWidth, int patches, double patchWidth, int firstKey, double shift);
 
 }  // namespace verdal

@@ -17,42 +17,42 @@ constexpr double kPeakSearchStart = -1000.0;
 
 // ISO 5-3: D = -log10(sum(F R) / sum(F)).
 double FilterDensity(const RemissionSpectrum& spectrum, int filterSet, int channel) {
-  const auto& weights = tables::FilterTable[filterSet][channel];
-  double weighted = 0.0;
-  double weightSum = 0.0;
-  for (std::size_t i = 0; i < kRemissionSamples; ++i) {
-    weighted += weights[i] * spectrum[i];
-    weightSum += weights[i];
-  }
-  if (weightSum < kLeastFilterWeight) return 0.0;
-  return -std::log10(weighted / weightSum);
+    const auto& weights = tables::FilterTable[filterSet][channel];
+    double weighted = 0.0;
+    double weightSum = 0.0;
+    for (std::size_t i = 0; i < kRemissionSamples; ++i) {
+        weighted += weights[i] * spectrum[i];
+        weightSum += weights[i];
+    }
+    if (weightSum < kLeastFilterWeight) return 0.0;
+    return -std::log10(weighted / weightSum);
 }
 
 double SpectralDensityAtPeak(const RemissionSpectrum& spectrum) {
-  RemissionSpectrum density{};
-  for (std::size_t i = 0; i < kRemissionSamples; ++i) density[i] = -std::log10(spectrum[i]);
+    RemissionSpectrum density{};
+    for (std::size_t i = 0; i < kRemissionSamples; ++i) density[i] = -std::log10(spectrum[i]);
 
-  // The first position of the greatest density wins.
-  int peak = 0;
-  double greatest = kPeakSearchStart;
-  for (std::size_t i = 0; i < kRemissionSamples; ++i) {
-    if (density[i] > greatest) {
-      greatest = density[i];
-      peak = static_cast<int>(i);
+    // The first position of the greatest density wins.
+    int peak = 0;
+    double greatest = kPeakSearchStart;
+    for (std::size_t i = 0; i < kRemissionSamples; ++i) {
+        if (density[i] > greatest) {
+            greatest = density[i];
+            peak = static_cast<int>(i);
+        }
     }
-  }
 
-  // Near the ends of the spectrum the window is cut and its weights renormalised.
-  double weighted = 0.0;
-  double weightSum = 0.0;
-  for (int k = -tables::kPeakReach; k <= tables::kPeakReach; ++k) {
-    const int i = peak + k;
-    if (i < 0 || i >= static_cast<int>(kRemissionSamples)) continue;
-    const double weight = tables::PeakWeights[k + tables::kPeakReach];
-    weighted += density[i] * weight;
-    weightSum += weight;
-  }
-  return weighted / weightSum;
+    // Near the ends of the spectrum the window is cut and its weights renormalised.
+    double weighted = 0.0;
+    double weightSum = 0.0;
+    for (int k = -tables::kPeakReach; k <= tables::kPeakReach; ++k) {
+        const int i = peak + k;
+        if (i < 0 || i >= static_cast<int>(kRemissionSamples)) continue;
+        const double weight = tables::PeakWeights[k + tables::kPeakReach];
+        weighted += density[i] * weight;
+        weightSum += weight;
+    }
+    return weighted / weightSum;
 }
 
 }  // namespace verdal

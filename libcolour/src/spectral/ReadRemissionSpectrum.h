@@ -9,10 +9,10 @@
 namespace verdal {
 
 struct SpectrumReading {
-  RemissionSpectrum spectrum{};  // values clamped to [0, 1]; positions not given hold 0
-  bool valuesIsArray = false;    // "values" was there and an array
-  bool anyNonZero = false;       // a value read was not 0 (before clamping)
-  std::optional<std::string_view> error;  // the array's reason code when it was refused
+    RemissionSpectrum spectrum{};           // values clamped to [0, 1]; positions not given hold 0
+    bool valuesIsArray = false;             // "values" was there and an array
+    bool anyNonZero = false;                // a value read was not 0 (before clamping)
+    std::optional<std::string_view> error;  // the array's reason code when it was refused
 };
 
 // Reads "values" of text: an empty array, a non-null element at position 31 or later, or

@@ -16,8 +16,8 @@ std::string FilterDensityAnswer(std::string_view spectrumText, int filterSet, in
 
 // The tristimulus values of a spectrum, or the reason code of the first failed check.
 struct SpectrumXYZOutcome {
-  XYZ xyz;
-  std::string_view reason;  // empty when the values were computed
+    XYZ xyz;
+    std::string_view reason;  // empty when the values were computed
 };
 SpectrumXYZOutcome SpectrumXYZ(std::string_view spectrumText, int illuminant, int observer);
 

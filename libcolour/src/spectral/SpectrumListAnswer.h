@@ -11,7 +11,6 @@ namespace verdal {
 // values after a null move forward) and answered by single; an error object becomes its
 // reason code alone. A root that is an object counts as a list of that one spectrum; any
 // other root, or a text that does not parse, answers "{}".
-std::string SpectrumListAnswer(std::string_view listText,
-                               const std::function<std::string(std::string_view)>& single);
+std::string SpectrumListAnswer(std::string_view listText, const std::function<std::string(std::string_view)>& single);
 
 }  // namespace verdal

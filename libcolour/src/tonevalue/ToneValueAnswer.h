@@ -11,8 +11,8 @@ namespace verdal {
 
 // What one tint contributes: its listed value and what it adds to its point's sum.
 struct TintValue {
-  double value = 0.0;
-  double addend = 0.0;
+    double value = 0.0;
+    double addend = 0.0;
 };
 
 // Computes a tint's value, or nothing when the tint gets no value.

@@ -22,8 +22,7 @@ auto GuardExport(Body&& body, OnFailure&& onFailure) noexcept -> decltype(body()
     } catch (const std::exception& error) {
         try {
             message = mv::detail::MaskSecrets(error.what());
-        } catch (...) {
-        }
+        } catch (...) {}
     } catch (...) {
         message = "unknown failure";
     }

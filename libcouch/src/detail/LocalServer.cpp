@@ -32,9 +32,7 @@ std::string WithAccount(const std::string& address, const std::string& user, con
 // The library's build of the client: no retry after a server error, a HEAD that never raises,
 // errors unwrapped, no read time-outs, "Database server is stopped. " messages, a HEAD of the
 // database for an empty id, no pause inside Replicate, whole-address attachment encoding.
-ICouchDBPtr MakeLocalClient() {
-    return CreateCouchDBIndy(ClusteredRoot(), TCouchClientOptions::MaintenanceLibrary());
-}
+ICouchDBPtr MakeLocalClient() { return CreateCouchDBIndy(ClusteredRoot(), TCouchClientOptions::MaintenanceLibrary()); }
 
 ICouchDBPtr MakeNodeLocalClient() {
     return CreateCouchDBIndy(NodeLocalAddressWithAccount(), TCouchClientOptions::MaintenanceLibrary());

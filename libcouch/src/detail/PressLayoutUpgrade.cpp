@@ -23,8 +23,8 @@ std::int64_t FieldId(const CouchJson& field) {
 
 /// Walks the new list along the stored one: a field equal to the stored field at the current
 /// place is old, any other is new. Every stored field must be met, in order.
-void AddNewFieldsOfList(const CouchJson& newList, const CouchJson& storedList, const CouchJson& defaults,
-                        std::size_t i, std::size_t j, std::vector<TInsertion>& insertions) {
+void AddNewFieldsOfList(const CouchJson& newList, const CouchJson& storedList, const CouchJson& defaults, std::size_t i,
+                        std::size_t j, std::vector<TInsertion>& insertions) {
     if (storedList.size() >= newList.size()) return;
     std::size_t place = 0;
     for (std::size_t m = 0; m < newList.size(); ++m) {
@@ -34,8 +34,7 @@ void AddNewFieldsOfList(const CouchJson& newList, const CouchJson& storedList, c
         }
         insertions.push_back({i, j, m, defaults.at(i).at(j).at(m)});
     }
-    if (place < storedList.size())
-        throw std::runtime_error("The new layout drops or reorders a stored field");
+    if (place < storedList.size()) throw std::runtime_error("The new layout drops or reorders a stored field");
 }
 
 /// values[first] grown to hold values[first][second]; the list there.
@@ -66,8 +65,7 @@ void ApplyInsertions(CouchJson& values, const std::vector<TInsertion>& insertion
         CouchJson& list = ValueList(values, insertion.first, insertion.second);
         if (insertion.third < list.size())
             list.insert(list.begin() + static_cast<std::ptrdiff_t>(insertion.third), insertion.insertValue);
-        else
-            list.push_back(insertion.insertValue);
+        else list.push_back(insertion.insertValue);
     }
 }
 

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         (void)mv::TStr::GetDateFromISO(text);
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
     (void)mv::TStr::Ensure24HoursTime(text);
     (void)mv::TStr::CleanXML(text);
     (void)mv::TStr::UnknownFloatFormatToFloatFormat(text);

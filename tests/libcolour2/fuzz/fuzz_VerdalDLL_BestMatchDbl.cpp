@@ -3,11 +3,11 @@
 #include "VerdalDLL.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  FuzzedDataProvider data(bytes, size);
-  const verdal_fuzz::BestMatchArguments args(data);
-  const double density =
-      VerdalDLL_BestMatchDbl(args.solid.c_str(), args.paper.c_str(), "{}", args.densityKind, args.illuminant,
-                             args.observer, args.filterSet, args.L, args.a, args.b, args.paperRelative);
-  verdal_fuzz::Require(density == density && density >= -10);
-  return 0;
+    FuzzedDataProvider data(bytes, size);
+    const verdal_fuzz::BestMatchArguments args(data);
+    const double density =
+        VerdalDLL_BestMatchDbl(args.solid.c_str(), args.paper.c_str(), "{}", args.densityKind, args.illuminant,
+                               args.observer, args.filterSet, args.L, args.a, args.b, args.paperRelative);
+    verdal_fuzz::Require(density == density && density >= -10);
+    return 0;
 }

@@ -18,7 +18,9 @@ TEST(Utf16TextTest, ConvertsBothWaysAndReplacesBrokenUnits) {
         std::u16string utf16;
         std::string utf8;
     } cases[] = {
-        {u"", ""}, {u"plain", "plain"}, {u"Gr\u00fcn \u20ac", "Gr\xC3\xBCn \xE2\x82\xAC"},
+        {u"", ""},
+        {u"plain", "plain"},
+        {u"Gr\u00fcn \u20ac", "Gr\xC3\xBCn \xE2\x82\xAC"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},
     };
     for (const auto& c : cases) {
@@ -27,8 +29,12 @@ TEST(Utf16TextTest, ConvertsBothWaysAndReplacesBrokenUnits) {
     }
     EXPECT_EQ(Utf16ToUtf8(nullptr), "");
     const char16_t loneSurrogate[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(Utf16ToUtf8(loneSurrogate), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf16ToUtf8(loneSurrogate),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD") << "an overlong form is not a character";
 }
 

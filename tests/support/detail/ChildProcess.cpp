@@ -77,8 +77,8 @@ ChildProcess::ChildProcess(const ChildProcessSpec& launch) {
     auto env = EnvironmentWith(launch.extraEnv);
     auto argPointers = Pointers(args);
     auto envPointers = Pointers(env);
-    const int error = ::posix_spawnp(&pid_, args.at(0).c_str(), &setup.actions, &setup.attributes,
-                                     argPointers.data(), envPointers.data());
+    const int error = ::posix_spawnp(&pid_, args.at(0).c_str(), &setup.actions, &setup.attributes, argPointers.data(),
+                                     envPointers.data());
     if (error != 0) {
         pid_ = -1;
         throw std::system_error(error, std::generic_category(), "cannot start " + args.at(0));
@@ -120,8 +120,7 @@ void ChildProcess::Stop(std::chrono::milliseconds grace) {
     if (!status_) {
         ::kill(-pid_, SIGKILL);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         status_ = DecodeStatus(status);
     }
     pid_ = -1;

@@ -24,11 +24,21 @@ std::string Lower(std::string text) {
 
 std::string_view ReasonPhrase(int status) {
     static const std::map<int, std::string_view> phrases = {
-        {200, "OK"},           {201, "Created"},        {202, "Accepted"},
-        {204, "No Content"},   {304, "Not Modified"},   {400, "Bad Request"},
-        {401, "Unauthorized"}, {403, "Forbidden"},      {404, "Object Not Found"},
-        {405, "Method Not Allowed"}, {409, "Conflict"}, {412, "Precondition Failed"},
-        {415, "Unsupported Media Type"}, {500, "Internal Server Error"}, {503, "Service Unavailable"},
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {204, "No Content"},
+        {304, "Not Modified"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Object Not Found"},
+        {405, "Method Not Allowed"},
+        {409, "Conflict"},
+        {412, "Precondition Failed"},
+        {415, "Unsupported Media Type"},
+        {500, "Internal Server Error"},
+        {503, "Service Unavailable"},
     };
     const auto found = phrases.find(status);
     return found == phrases.end() ? "Status" : found->second;
@@ -51,9 +61,7 @@ ScriptedRequest ParseRequestHead(const std::string& head) {
     return request;
 }
 
-bool ExpectsContinue(const ScriptedRequest& request) {
-    return Lower(request.Header("Expect")) == "100-continue";
-}
+bool ExpectsContinue(const ScriptedRequest& request) { return Lower(request.Header("Expect")) == "100-continue"; }
 
 bool IsChunked(const ScriptedRequest& request) {
     return Lower(request.Header("Transfer-Encoding")).find("chunked") != std::string::npos;
@@ -73,7 +81,8 @@ bool WantsKeepAlive(const ScriptedRequest& request) {
 }
 
 std::string FormatReply(const ScriptedReply& reply, bool headOnly, bool closing) {
-    std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + std::string(ReasonPhrase(reply.status)) + "\r\n";
+    std::string text =
+        "HTTP/1.1 " + std::to_string(reply.status) + " " + std::string(ReasonPhrase(reply.status)) + "\r\n";
     for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
     if (!HasHeader(reply.headers, "Content-Length")) {
         text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
