@@ -10,7 +10,7 @@ SUDO=""
 
 apt_packages=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libasio-dev
   libcurl4-openssl-dev libssl-dev openssl

@@ -10,6 +10,9 @@ jobs=$(nproc)
 
 bash scripts/install.sh --deps-only
 
+echo "== code format"
+bash scripts/check-format.sh
+
 build_and_test() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@"
