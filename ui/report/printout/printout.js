@@ -16,7 +16,7 @@ import { el } from './elements.js';
 import { paginate } from './layout.js';
 import { reportModel } from './reportdata.js';
 import { buildSections } from './sections.js';
-import { locale, setLanguage, t } from './texts.js';
+import { formatDateTime, locale, setLanguage, t } from './texts.js';
 
 const LOGO_ADDRESS = 'http://resources/company_logo';
 
@@ -126,7 +126,7 @@ class Printout {
   }
 
   footer(number, total) {
-    const printed = new Date().toLocaleString(locale(), { dateStyle: 'medium', timeStyle: 'short' });
+    const printed = formatDateTime(new Date());
     return el('footer', { class: 'page-footer' }, el('span', {}, t('pdf_printed', { date: printed })),
       el('span', {}, t('pdf_page_of', { page: number, pages: total })));
   }
