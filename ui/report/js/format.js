@@ -19,6 +19,14 @@ export function dateTime(value) {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
 }
 
+/** The local time of a moment in milliseconds as "hh:mm:ss", whatever the browser's language. */
+export function clockTime(ms) {
+  if (!isNumber(ms)) return '–';
+  const date = new Date(ms);
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${pad(date.getHours())}:${pad(date.getMinutes())}:${pad(date.getSeconds())}`;
+}
+
 /** A duration in milliseconds as "h:mm". */
 export function duration(ms) {
   if (!isNumber(ms) || ms <= 0) return '–';

@@ -4,7 +4,7 @@ import { h, replace, renderWhenContentChanged, patchChildren } from '../dom.js';
 import { t } from '../i18n.js';
 import { state as store, update } from '../store.js';
 import { scoreBars } from '../charts.js';
-import { dateTime, text, colourClass, objectOf, arrayOf, isNumber } from '../format.js';
+import { dateTime, clockTime, text, colourClass, objectOf, arrayOf, isNumber } from '../format.js';
 import { keyValueTable, objectTable, toneMatrix, inkTargetTable } from '../tables.js';
 import * as actions from '../actions.js';
 import { openReportDialog } from './report-dialog.js';
@@ -66,7 +66,7 @@ function header() {
     const index = objectOf(record.index);
     title.textContent = index.name || index._id || t('job');
     setScore(score, index.current_scoring, index.current_scoring_color);
-    updated.textContent = state.jobUpdatedAt ? ` · ${t('updated_at', { time: new Date(state.jobUpdatedAt).toLocaleTimeString() })}` : '';
+    updated.textContent = state.jobUpdatedAt ? ` · ${t('updated_at', { time: clockTime(state.jobUpdatedAt) })}` : '';
     exportButton.disabled = !exportSelection(record, state.selectedMeasurements);
     exportButton.textContent = t('export_ctp', { count: state.selectedMeasurements.size });
     const press = objectOf(record.press);
