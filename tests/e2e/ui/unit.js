@@ -449,18 +449,6 @@ test('subnet scan: progress, cancel and adding a found workstation to the hosts'
   equal(cleanHosts([{ name: ' a ', ip: ' 1.2.3.4 ' }, { ip: '' }, { ip: '1.2.3.4' }]), [{ name: 'a', ip: '1.2.3.4' }], 'clean host list');
 });
 
-test('a scan on a computer without a network address tells the user', async () => {
-  $('.scan button').click();
-  host.commit('SetSearchingIP', 'No IP Address');
-  await settle();
-  host.event('FinishedIPSearch', '');
-  await settle();
-  const card = $('.scan');
-  equal(card.querySelector('.failed')?.textContent, 'scan_no_address', 'told why nothing was searched');
-  check(!card.textContent.includes('No IP Address'), 'no address text shown as an address');
-  check(!card.querySelector('button.danger'), 'the scan has ended');
-});
-
 test('settings operations: language, monitor, templates and the logo folder', async () => {
   const language = $('.settings-grid select');
   language.value = 'de';
@@ -499,6 +487,18 @@ test('the company logo is an image file: the chosen folder starts its path, a fo
   equal(JSON.parse(lastCall('SaveConfig')[0]).pdf_config[0].company_logo, '/srv/logos/logo.png', 'template saved with the logo file');
   const cases = [['/srv/logo.PNG', true], ['C:\\logos\\firm.jpeg', true], ['/srv/logos/', false], ['/srv/logos', false], ['/srv/.png', false]];
   for (const [path, expected] of cases) equal(isImageFile(path), expected, path);
+});
+
+test('a scan on a computer without a network address tells the user', async () => {
+  $('.scan button').click();
+  host.commit('SetSearchingIP', 'No IP Address');
+  await settle();
+  host.event('FinishedIPSearch', '');
+  await settle();
+  const card = $('.scan');
+  equal(card.querySelector('.failed')?.textContent, 'scan_no_address', 'told why nothing was searched');
+  check(!card.textContent.includes('No IP Address'), 'no address text shown as an address');
+  check(!card.querySelector('button.danger'), 'the scan has ended');
 });
 
 test('closing and minimising the program', async () => {
