@@ -255,6 +255,11 @@ test('CTP export sends the selected measurements of the job database', async () 
   const notice = $$('.notice').at(-1);
   equal([notice.className, notice.querySelector('strong').textContent], ['notice error', 'ctp_nothing_exported'], 'shown as a failure');
   check(notice.textContent.includes('ctp_insufficient_data'), 'with the reason, in the page language');
+  document.body.style.minWidth = '0';  // the page as wide as the window, its buttons in sight
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const covered = $$('.job-header button').filter((button) => $$('.notice').some((n) => overlaps(n.getBoundingClientRect(), button.getBoundingClientRect())));
+  document.body.style.minWidth = '';
+  equal(covered.map((button) => button.textContent), [], 'notices leave the job\'s buttons free');
   for (const button of $$('.notice button')) button.click();
   await settle();
 });
