@@ -53,6 +53,16 @@ whenListed(() => {
   if (screen === 'report') {
     setTimeout(() => {
       click('.job-header button.primary');
+      // ?trouble=1: the report is made, its mail fails.
+      if (params.get('trouble')) {
+        setTimeout(() => {
+          typeInto('.dialog-box input[placeholder="name@example.com"]', 'buyer@customer.example');
+          click('.dialog-box .actions button.primary');
+          host.event('PDF_Complete', '/home/print/job-000058.pdf');
+          host.deliver({ _log: 'Starting to send email...' });
+          host.deliver({ _log: 'Error sending email.' });
+        }, 150);
+      }
       if (params.get('live')) {
         setTimeout(() => {
           typeInto('.dialog-box input[placeholder="name@example.com"]', 'buyer@customer.example');
