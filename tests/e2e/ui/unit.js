@@ -307,6 +307,7 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   host.event('printprogress:40', '');
   await settle();
   equal($('.dialog-box .progress .bar').style.width, '40%', 'progress');
+  check($('.dialog-box .progress').getBoundingClientRect().height > 0, 'progress bar in sight');
   host.event('PDF_Complete', '/home/u/job-000250.pdf');
   await settle();
   equal($('.dialog-box code.path').textContent, '/home/u/job-000250.pdf', 'file shown');
