@@ -118,9 +118,9 @@ function templateEditor(template, index, config) {
     logoProblem.hidden = usable;
     saveButton.disabled = !usable;
   };
-  const logo = h('input', { value: draft.company_logo ?? '', id: LOGO_PICKER_ID, class: 'logo-path',
-    oninput: (event) => { draft.company_logo = event.target.value; checkLogo(); } });
   draft.company_logo = String(draft.company_logo ?? '');
+  const logo = h('input', { value: draft.company_logo, id: LOGO_PICKER_ID, class: 'logo-path',
+    oninput: (event) => { draft.company_logo = event.target.value; checkLogo(); } });
   const picked = state.pickedPaths[LOGO_PICKER_ID];
   if (picked !== undefined && picked !== '') {
     logo.value = picked.endsWith('/') ? picked : `${picked}/`;
