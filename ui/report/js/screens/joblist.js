@@ -163,11 +163,13 @@ export function mount(container) {
   return (state) => {
     lastState = state;
     const hosts = hostsWithStatus(state);
+    // Host states and counts change with every page of a loading list; names and addresses do not.
     const hostsText = JSON.stringify(hosts);
+    const hostLabels = JSON.stringify(hosts.map((host) => [host.name, host.ip]));
     search.placeholder = t('search_jobs');
     renderHostCards([hostsText, state.jobs.version, state.language]);
     renderDaily([state.daily, state.config, state.language]);
-    renderHostSelect([hostsText, state.ui.hostFilter, state.language]);
+    renderHostSelect([hostLabels, state.ui.hostFilter, state.language]);
 
     state.jobs.setSorting(state.sorting.field, state.sorting.direction);
     const rows = state.jobs.view(state.ui.filter, state.ui.hostFilter);
@@ -175,11 +177,11 @@ export function mount(container) {
     const page = Math.min(state.ui.page, pageCount - 1);
     const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE);
     toolbarInfo.textContent = t('jobs_shown', { count: rows.length, total: state.jobs.size });
-    renderDeleteBar([deletableIds(state).join('\n'), state.ui.confirmDelete, hostsText, state.language]);
+    renderDeleteBar([deletableIds(state).join('\n'), state.ui.confirmDelete, hostLabels, state.language]);
 
     // While a list loads, most pages land outside the rows on screen: the table stays as it is.
     if (shown.length !== lastShown.length || shown.some((row, i) => row !== lastShown[i])) lastShown = shown;
-    renderTable([lastShown, hostsText, state.sorting, state.language, state.ui.selectedJobs.size, state.currentJob,
+    renderTable([lastShown, hostLabels, state.sorting, state.language, state.ui.selectedJobs.size, state.currentJob,
       state.openJob, shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
     lastPageCount = pageCount;
     renderPager([page, pageCount, state.language]);
