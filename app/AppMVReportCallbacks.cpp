@@ -2,9 +2,24 @@
 
 #include "app/AppMVReport.h"
 
+#include "tasks/DailyResults.h"
 #include "tasks/JobsMessages.h"
 
 namespace mv {
+
+namespace {
+
+/// Job rows as the page reads them: "already" (whether the worker had sent the row before)
+/// is the worker's own bookkeeping and would only add to every row on the bridge.
+CouchJson RowsForThePage(CouchJson rows) {
+    if (!rows.is_array()) return rows;
+    for (auto& row : rows) {
+        if (row.is_object()) row.erase("already");
+    }
+    return rows;
+}
+
+}  // namespace
 
 void TAppMVReport::OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific) {
     if (!FChromeMaster) return;
@@ -33,7 +48,7 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
     case JOBS_MSG_ERROR:
         return ShowMessage(msg.AsText());
     case JOBS_MSG_JOBS:
-        return page.CommitState("LoadJobs", msg.AsJson());
+        return page.CommitState("LoadJobs", RowsForThePage(msg.AsJson()));
     case JOBS_MSG_COUNT:
         return page.CommitState("SetJobsCount", msg.AsJson());
     case JOBS_MSG_HOST_DOWN:
@@ -41,7 +56,10 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
     case JOBS_MSG_HOST_UP: {
         page.CommitState("SetHostUp", msg.AsText());
         const CouchJson index = msg.AsJson().value("index", CouchJson());
-        if (FJobs && index.is_number_integer()) FJobs->GetAllJobs(index.get<int>());
+        if (!FJobs || !index.is_number_integer()) return;
+        // Each host is asked its own daily results once, when it comes up.
+        FJobs->GetAllJobs(index.get<int>());
+        FJobs->FetchDailyReport(LocalDateDaysAgo(FConfig.DailyResultsDays()), index.get<int>());
         return;
     }
     case JOBS_MSG_DELETED:

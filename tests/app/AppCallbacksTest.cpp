@@ -33,6 +33,9 @@ TEST_F(AppCallbacksTest, EveryJobListReportIsPostedInItsShape) {
     const std::vector<JobsReportCase> cases{
         {"error", TaskMessage::Text(JOBS_MSG_ERROR, "Error deleting job"), {"message", "", "Error deleting job"}},
         {"jobs", TaskMessage::Json(JOBS_MSG_JOBS, rows), {"commit", "LoadJobs", rows}},
+        {"jobs without the worker's own mark",
+         TaskMessage::Json(JOBS_MSG_JOBS, Json::parse(R"([{"_id": "job-1", "s": 80, "threadId": 1, "already": 1}])")),
+         {"commit", "LoadJobs", Json::parse(R"([{"_id": "job-1", "s": 80, "threadId": 1}])")}},
         {"count", TaskMessage::Json(JOBS_MSG_COUNT, counts), {"commit", "SetJobsCount", counts}},
         {"down", TaskMessage::Text(JOBS_MSG_HOST_DOWN, "127.0.0.2"), {"commit", "SetHostDown", "127.0.0.2"}},
         {"up",
