@@ -181,11 +181,22 @@ export function mount(container) {
 
     // While a list loads, most pages land outside the rows on screen: the table stays as it is.
     if (shown.length !== lastShown.length || shown.some((row, i) => row !== lastShown[i])) lastShown = shown;
-    renderTable([lastShown, hostLabels, state.sorting, state.language, state.ui.selectedJobs.size, state.currentJob,
-      state.openJob, shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
+    renderTable([lastShown, hostLabels, state.sorting, state.language, state.currentJob, state.openJob,
+      shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
+    markSelection(table, state.ui.selectedJobs);
     lastPageCount = pageCount;
     renderPager([page, pageCount, state.language]);
   };
+}
+
+/** Ticking a row changes its mark only, not the table. */
+function markSelection(table, selectedJobs) {
+  for (const row of table.tBodies[0]?.rows ?? []) {
+    const selected = selectedJobs.has(row.dataset.key);
+    row.classList.toggle('selected', selected);
+    const box = row.cells[0]?.firstElementChild;
+    if (box && box.checked !== selected) box.checked = selected;
+  }
 }
 
 function hostCards(state) {
