@@ -37,24 +37,15 @@ DEVTOOLS_PORT = 9334
 JOB_INDEX = 'morvena-jobs'
 SEARCHES = ['customer 1', 'job-0012', 'pso']
 
-# Counts what the page receives and how long its input waits for the next frame; installed as
-# soon as the page can be reached, so the first few messages before that are not counted.
+# Keeps what the page receives (measured after the run, so that measuring costs the page
+# nothing meanwhile) and how long its input waits for the next frame; installed as soon as the
+# page can be reached, so the first few messages before that are not counted.
 PROBE = r'''
 (() => {
   if (window.__mvBench) return true;
-  const bench = { messages: 0, bytes: 0, byName: {}, latencies: [], phase: 'loading' };
+  const bench = { received: [], latencies: [], phase: 'loading' };
   window.__mvBench = bench;
-  const encoder = new TextEncoder();
-  window.chrome.webview.addEventListener('message', (event) => {
-    const data = event.data;
-    const size = encoder.encode(typeof data === 'string' ? data : JSON.stringify(data)).length;
-    const name = data && typeof data === 'object' ? (data._commit ?? data._event ?? '_log') : String(data);
-    bench.messages += 1;
-    bench.bytes += size;
-    const entry = bench.byName[name] ?? (bench.byName[name] = { count: 0, bytes: 0 });
-    entry.count += 1;
-    entry.bytes += size;
-  });
+  window.chrome.webview.addEventListener('message', (event) => { bench.received.push(event.data); });
   const follow = (kind) => (event) => {
     const phase = bench.phase;
     const start = event.timeStamp;
@@ -63,6 +54,23 @@ PROBE = r'''
   document.addEventListener('click', follow('click'), true);
   document.addEventListener('keydown', follow('key'), true);
   return true;
+})()
+'''
+# Bytes as the host writes them (JSON text; the page's texts are ASCII but for a few letters).
+PROBE_SUMMARY = r'''
+(() => {
+  const encoder = new TextEncoder();
+  const summary = { messages: 0, bytes: 0, byName: {}, latencies: window.__mvBench.latencies };
+  for (const data of window.__mvBench.received) {
+    const size = encoder.encode(typeof data === 'string' ? data : JSON.stringify(data)).length;
+    const name = data && typeof data === 'object' ? (data._commit ?? data._event ?? '_log') : String(data);
+    summary.messages += 1;
+    summary.bytes += size;
+    const entry = summary.byName[name] ?? (summary.byName[name] = { count: 0, bytes: 0 });
+    entry.count += 1;
+    entry.bytes += size;
+  }
+  return summary;
 })()
 '''
 CHECK_BOX = r'''
@@ -204,7 +212,7 @@ def drive(build, all_users, home, display, limit):
                 page.type_key(None)
                 time.sleep(0.1)
         time.sleep(0.5)
-        probe = page.evaluate('window.__mvBench')
+        probe = page.evaluate(PROBE_SUMMARY)
         page.close()
     finally:
         run.stop()

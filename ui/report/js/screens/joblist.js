@@ -159,6 +159,7 @@ export function mount(container) {
   let lastState = null;
   let lastShown = [];
   let lastPageCount = 1;
+  let lastSelection = '';
 
   return (state) => {
     lastState = state;
@@ -181,9 +182,11 @@ export function mount(container) {
 
     // While a list loads, most pages land outside the rows on screen: the table stays as it is.
     if (shown.length !== lastShown.length || shown.some((row, i) => row !== lastShown[i])) lastShown = shown;
-    renderTable([lastShown, hostLabels, state.sorting, state.language, state.currentJob, state.openJob,
+    const rebuilt = renderTable([lastShown, hostLabels, state.sorting, state.language, state.currentJob, state.openJob,
       shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
-    markSelection(table, state.ui.selectedJobs);
+    const selection = [...state.ui.selectedJobs].join('\n');
+    if (rebuilt || selection !== lastSelection) markSelection(table, state.ui.selectedJobs);
+    lastSelection = selection;
     lastPageCount = pageCount;
     renderPager([page, pageCount, state.language]);
   };
