@@ -82,6 +82,9 @@ test('job list model: pages, new and changed rows, deletions of one host, kept i
   equal([jobs.countOf(0), jobs.countOf(1)], [300, 3], 'rows per host');
   jobs.apply([{ ...sample.jobRow(7, 0), c: 'Changed', t: sample.time(400), already: 1 }, sample.jobRow(301, 0), { c: 'no id' }, null]);
   equal(jobs.size, 304, 'a changed row replaces, a new one adds, rows without id are skipped');
+  jobs.apply([{ ...sample.jobRow(302, 0), c: 'first' }, { ...sample.jobRow(302, 0), c: 'second' }]);
+  equal([jobs.size, jobs.view('job-000302').map((row) => row.c)], [305, ['second']], 'a job twice in one report: the later row');
+  jobs.remove(['job-000302'], 0);
   equal(ids().slice(0, 2), ['0:job-000007', '0:job-000301'], 'a changed row moves to its new place');
   equal(jobs.view('changed').map((row) => row.c), ['Changed'], 'and is found by its new text');
   jobs.remove(['job-000002', 'job-999999'], 0);

@@ -101,7 +101,7 @@ export class JobList {
       if (!row || typeof row !== 'object' || typeof row._id !== 'string' || row._id === '') continue;
       const key = rowKey(row);
       const known = this.entries.get(key);
-      if (known) this.unlist(known);
+      if (known) this.unlist(known, !added.delete(key));
       const entry = {
         key, row, host: hostOf(row), id: row._id, time: String(row.t ?? ''),
         value: sortValue(row, this.sorting.field), search: searchText(row),
@@ -150,12 +150,13 @@ export class JobList {
     return rows;
   }
 
-  unlist(entry) {
+  /** Forgets a row; `listed`: it is in the sorted rows (not only in the batch being added). */
+  unlist(entry, listed = true) {
     this.entries.delete(entry.key);
     this.hostCounts.set(entry.host, this.countOf(entry.host) - 1);
+    if (!listed) return;
     const at = lowerBound(this.sorted, entry, this.order);
     if (this.sorted[at] === entry) this.sorted.splice(at, 1);
-    else this.sorted.splice(this.sorted.indexOf(entry), 1);
   }
 }
 
