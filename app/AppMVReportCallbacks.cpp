@@ -19,6 +19,14 @@ CouchJson RowsForThePage(CouchJson rows) {
     return rows;
 }
 
+/// Daily results as the page reads them: the counts per day. The rows per scored job ("jobs")
+/// are kept as an empty list: the page draws none of them, and on a busy press they are
+/// thousands.
+CouchJson DailyResultsForThePage(CouchJson report) {
+    if (report.is_object() && report.contains("jobs")) report["jobs"] = CouchJson::array();
+    return report;
+}
+
 }  // namespace
 
 void TAppMVReport::OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific) {
@@ -65,7 +73,7 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
     case JOBS_MSG_DELETED:
         return page.CommitState("DeleteJobs", msg.AsJson());
     case JOBS_MSG_DAILY_REPORT:
-        return page.CommitState("SetDailyReportData", msg.AsJson());
+        return page.CommitState("SetDailyReportData", DailyResultsForThePage(msg.AsJson()));
     case JOBS_MSG_SHEETS:
         return page.CommitState("SetJobSheets", msg.AsJson());
     default:

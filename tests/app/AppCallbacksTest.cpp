@@ -45,6 +45,12 @@ TEST_F(AppCallbacksTest, EveryJobListReportIsPostedInItsShape) {
          TaskMessage::Json(JOBS_MSG_DELETED, Json::array({"job-1"})),
          {"commit", "DeleteJobs", Json::array({"job-1"})}},
         {"daily", TaskMessage::Json(JOBS_MSG_DAILY_REPORT, counts), {"commit", "SetDailyReportData", counts}},
+        {"daily without the rows per job",
+         TaskMessage::Json(JOBS_MSG_DAILY_REPORT, Json::parse(R"({"ip": "127.0.0.2", "data": [{"key": "2026-12-01",
+             "value": {"total_green": 2}}], "jobs": [{"id": "job-1", "key": "2026-12-01", "value": {"total_green": 1}}]})")),
+         {"commit", "SetDailyReportData",
+          Json::parse(
+              R"({"ip": "127.0.0.2", "data": [{"key": "2026-12-01", "value": {"total_green": 2}}], "jobs": []})")}},
         {"sheets", TaskMessage::Json(JOBS_MSG_SHEETS, rows), {"commit", "SetJobSheets", rows}},
         {"other", TaskMessage::Text(99, "ignored"), {"", "", nullptr}},
         {"status", TaskMessage::Json(1725, Json{{"status", "x"}, {"error", false}}), {"", "", nullptr}},
