@@ -74,7 +74,7 @@ test('bridge messages: commits, events, simple-mode events and console lines', a
 
 test('job list model: pages, new and changed rows, deletions of one host, kept in table order', () => {
   const jobs = new JobList();
-  const ids = () => jobs.view('').map((row) => `${row.threadId}:${row._id}`);
+  const ids = () => jobs.view('').map(({ row }) => `${row.threadId}:${row._id}`);
   jobs.apply(rows(300, 51));                      // first page
   jobs.apply(rows(50, 1));                        // second page
   jobs.apply(rows(3, 1, 1));                      // same ids on host 1
@@ -83,10 +83,10 @@ test('job list model: pages, new and changed rows, deletions of one host, kept i
   jobs.apply([{ ...sample.jobRow(7, 0), c: 'Changed', t: sample.time(400), already: 1 }, sample.jobRow(301, 0), { c: 'no id' }, null]);
   equal(jobs.size, 304, 'a changed row replaces, a new one adds, rows without id are skipped');
   jobs.apply([{ ...sample.jobRow(302, 0), c: 'first' }, { ...sample.jobRow(302, 0), c: 'second' }]);
-  equal([jobs.size, jobs.view('job-000302').map((row) => row.c)], [305, ['second']], 'a job twice in one report: the later row');
+  equal([jobs.size, jobs.view('job-000302').map(({ row }) => row.c)], [305, ['second']], 'a job twice in one report: the later row');
   jobs.remove(['job-000302'], 0);
   equal(ids().slice(0, 2), ['0:job-000007', '0:job-000301'], 'a changed row moves to its new place');
-  equal(jobs.view('changed').map((row) => row.c), ['Changed'], 'and is found by its new text');
+  equal(jobs.view('changed').map(({ row }) => row.c), ['Changed'], 'and is found by its new text');
   jobs.remove(['job-000002', 'job-999999'], 0);
   equal(jobs.size, 303, 'a deleted id goes from the named host only; unknown ids change nothing');
   equal(ids().filter((id) => id.endsWith(':job-000002')), ['1:job-000002'], 'the other host keeps its row');
@@ -97,7 +97,7 @@ test('job list model: pages, new and changed rows, deletions of one host, kept i
   const expected = [...jobs.entries.values()].map((entry) => entry.row).sort(newestFirst).map((row) => `${row.threadId}:${row._id}`);
   equal(ids(), expected, 'rows merged page by page are in the order of a whole sort');
   jobs.setSorting('s', 1);
-  const scores = jobs.view('').map((row) => row.s);
+  const scores = jobs.view('').map(({ row }) => row.s);
   check(scores.every((score, i) => i === 0 || scores[i - 1] <= score), 'sorted anew by another field');
   equal(jobs.view('job-00000', 1).length, 3, 'filtered by host');
   equal(jobs.view('job-0000').length, 98 + 3, 'a longer text narrows');

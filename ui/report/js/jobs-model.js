@@ -135,19 +135,19 @@ export class JobList {
     this.version += 1;
   }
 
-  /** The rows shown for a search text and a host (-1: every host), in table order. */
+  /** The rows shown for a search text and a host (-1: every host), in table order, as entries
+   *  ({row, ...}): the table takes the rows of one page only. */
   view(text, hostIndex = -1) {
     const needle = String(text ?? '').trim().toLowerCase();
     const last = this.lastView;
-    if (last && last.version === this.version && last.needle === needle && last.host === hostIndex) return last.rows;
+    if (last && last.version === this.version && last.needle === needle && last.host === hostIndex) return last.entries;
     // A longer text only narrows the rows of the shorter one.
     const narrowing = last && last.version === this.version && last.host === hostIndex && needle.startsWith(last.needle);
     const from = narrowing ? last.entries : this.sorted;
     const entries = !needle && hostIndex < 0 ? from
       : from.filter((entry) => (hostIndex < 0 || entry.host === hostIndex) && entry.search.includes(needle));
-    const rows = entries.map((entry) => entry.row);
-    this.lastView = { version: this.version, needle, host: hostIndex, entries, rows };
-    return rows;
+    this.lastView = { version: this.version, needle, host: hostIndex, entries };
+    return entries;
   }
 
   /** Forgets a row; `listed`: it is in the sorted rows (not only in the batch being added). */

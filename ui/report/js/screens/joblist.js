@@ -176,7 +176,7 @@ export function mount(container) {
     const rows = state.jobs.view(state.ui.filter, state.ui.hostFilter);
     const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));
     const page = Math.min(state.ui.page, pageCount - 1);
-    const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE);
+    const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE).map((entry) => entry.row);
     toolbarInfo.textContent = t('jobs_shown', { count: rows.length, total: state.jobs.size });
     renderDeleteBar([deletableIds(state).join('\n'), state.ui.confirmDelete, hostLabels, state.language]);
 
