@@ -167,7 +167,7 @@ export function mount(container) {
     // Host states and counts change with every page of a loading list; names and addresses do not.
     const hostsText = JSON.stringify(hosts);
     const hostLabels = JSON.stringify(hosts.map((host) => [host.name, host.ip]));
-    search.placeholder = t('search_jobs');
+    setText(search, 'placeholder', t('search_jobs'));
     renderHostCards([hostsText, state.jobs.version, state.language]);
     renderDaily([state.daily, state.config, state.language]);
     renderHostSelect([hostLabels, state.ui.hostFilter, state.language]);
@@ -177,7 +177,7 @@ export function mount(container) {
     const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));
     const page = Math.min(state.ui.page, pageCount - 1);
     const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE).map((entry) => entry.row);
-    toolbarInfo.textContent = t('jobs_shown', { count: rows.length, total: state.jobs.size });
+    setText(toolbarInfo, 'textContent', t('jobs_shown', { count: rows.length, total: state.jobs.size }));
     renderDeleteBar([deletableIds(state).join('\n'), state.ui.confirmDelete, hostLabels, state.language]);
 
     // While a list loads, most pages land outside the rows on screen: the table stays as it is.
@@ -190,6 +190,11 @@ export function mount(container) {
     lastPageCount = pageCount;
     renderPager([page, pageCount, state.language]);
   };
+}
+
+/** Sets a text only when it changed: each change lays the page out again, at every frame of a loading list. */
+function setText(element, property, value) {
+  if (element[property] !== value) element[property] = value;
 }
 
 /** Ticking a row changes its mark only, not the table. */
