@@ -1,9 +1,10 @@
 // Tests of the page modules in a browser, against the fake host. The runner (run_unit.cmake)
 // reads the line "UNIT-RESULT: ..." from the page.
 import { routeOf } from '../../../ui/report/js/main.js';
-import { state } from '../../../ui/report/js/store.js';
+import { state, RENDER_FALLBACK_MS } from '../../../ui/report/js/store.js';
 import { receive } from '../../../ui/report/js/bridge.js';
-import { applyJobRows, applyDeletedJobs, sortRows, filterRows, dailyTotals } from '../../../ui/report/js/jobs-model.js';
+import { JobList, sortRows, filterRows, dailyTotals } from '../../../ui/report/js/jobs-model.js';
+import { t } from '../../../ui/report/js/i18n.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
 import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
@@ -23,7 +24,9 @@ function equal(actual, expected, message) {
   const e = JSON.stringify(expected);
   if (a !== e) throw new Error(`${message}: got ${a}, expected ${e}`);
 }
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+// The page renders before the next frame, or after RENDER_FALLBACK_MS without frames (the
+// runner's virtual clock produces none).
+const settle = () => new Promise((resolve) => setTimeout(resolve, RENDER_FALLBACK_MS + 10));
 const $ = (selector) => document.querySelector(selector);
 const $$ = (selector) => [...document.querySelectorAll(selector)];
 const lastCall = (name) => {
@@ -88,20 +91,37 @@ test('bridge messages: commits, events, simple-mode events and console lines', a
   equal(state.print.mailing, 'sending', 'mail state from the console line');
 });
 
-test('job list model: pages, new and changed rows, deletions of any host', () => {
-  const jobs = new Map();
-  applyJobRows(jobs, rows(300, 51));                      // first page
-  applyJobRows(jobs, rows(50, 1));                        // second page
-  applyJobRows(jobs, rows(3, 1, 1));                      // same ids on host 1
+test('job list model: pages, new and changed rows, deletions of one host, kept in table order', () => {
+  const jobs = new JobList();
+  const ids = () => jobs.view('').map(({ row }) => `${row.threadId}:${row._id}`);
+  jobs.apply(rows(300, 51));                      // first page
+  jobs.apply(rows(50, 1));                        // second page
+  jobs.apply(rows(3, 1, 1));                      // same ids on host 1
   equal(jobs.size, 303, 'rows of both hosts');
-  applyJobRows(jobs, [{ ...sample.jobRow(7, 0), c: 'Changed', already: 1 }, sample.jobRow(301, 0), { c: 'no id' }, null]);
+  equal([jobs.countOf(0), jobs.countOf(1)], [300, 3], 'rows per host');
+  jobs.apply([{ ...sample.jobRow(7, 0), c: 'Changed', t: sample.time(400), already: 1 }, sample.jobRow(301, 0), { c: 'no id' }, null]);
   equal(jobs.size, 304, 'a changed row replaces, a new one adds, rows without id are skipped');
-  equal(jobs.get('0:job-000007').c, 'Changed', 'changed row');
-  applyDeletedJobs(jobs, ['job-000002', 'job-999999']);
-  equal(jobs.size, 302, 'a deleted id goes from every host; unknown ids change nothing');
-  applyDeletedJobs(jobs, 'not an array');
-  applyJobRows(jobs, { not: 'an array' });
-  equal(jobs.size, 302, 'odd reports change nothing');
+  jobs.apply([{ ...sample.jobRow(302, 0), c: 'first' }, { ...sample.jobRow(302, 0), c: 'second' }]);
+  equal([jobs.size, jobs.view('job-000302').map(({ row }) => row.c)], [305, ['second']], 'a job twice in one report: the later row');
+  jobs.remove(['job-000302'], 0);
+  equal(ids().slice(0, 2), ['0:job-000007', '0:job-000301'], 'a changed row moves to its new place');
+  equal(jobs.view('changed').map(({ row }) => row.c), ['Changed'], 'and is found by its new text');
+  jobs.remove(['job-000002', 'job-999999'], 0);
+  equal(jobs.size, 303, 'a deleted id goes from the named host only; unknown ids change nothing');
+  equal(ids().filter((id) => id.endsWith(':job-000002')), ['1:job-000002'], 'the other host keeps its row');
+  jobs.remove('not an array', 0);
+  jobs.apply({ not: 'an array' });
+  equal(jobs.size, 303, 'odd reports change nothing');
+  const newestFirst = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a.threadId - b.threadId);
+  const expected = [...jobs.entries.values()].map((entry) => entry.row).sort(newestFirst).map((row) => `${row.threadId}:${row._id}`);
+  equal(ids(), expected, 'rows merged page by page are in the order of a whole sort');
+  jobs.setSorting('s', 1);
+  const scores = jobs.view('').map(({ row }) => row.s);
+  check(scores.every((score, i) => i === 0 || scores[i - 1] <= score), 'sorted anew by another field');
+  equal(jobs.view('job-00000', 1).length, 3, 'filtered by host');
+  equal(jobs.view('job-0000').length, 98 + 3, 'a longer text narrows');
+  equal(jobs.view('job-00000').length, 8 + 3, 'narrowed further');
+  equal(jobs.view('job-0000').length, 98 + 3, 'and widens again');
 });
 
 test('job list model: sorting with missing values and filtering', () => {
@@ -121,6 +141,7 @@ test('job list model: sorting with missing values and filtering', () => {
     equal(sortRows(list, field, direction).map((row) => row._id), expected, `${field} ${direction}`);
   }
   equal(filterRows(list, 'ALPHA').map((row) => row._id), ['b'], 'filter ignores case');
+  equal(filterRows(list, 'az').length, 0, 'no match across two fields');
 });
 
 test('daily results: colour counts summed over days and hosts, odd rows skipped', () => {
@@ -147,6 +168,8 @@ test('the job table fills from pages, shows host states and follows changes and 
   check($('.host-card').textContent.includes('255 of 255'), 'rows listed of the host total');
   equal($$('table.jobs tbody tr').length, 100, 'one page of the table');
   equal($('table.jobs tbody tr td.job-id').firstChild.textContent, 'job-000255', 'newest first');
+  equal(host.calls('FetchDailyReport').length, 0, 'a host coming up is asked its daily results by the program, not the page');
+  $('.daily .card-title button').click();
   check(lastCall('FetchDailyReport')?.[0]?.match(/^\d{4}-\d{2}-\d{2}$/), 'daily results asked for with a start date');
 
   host.commit('LoadJobs', [{ ...sample.jobRow(255, 0), c: 'Changed customer', already: 1 }, sample.jobRow(256, 0)]);
@@ -174,21 +197,34 @@ test('sorting by a column is persisted and applied', async () => {
   await settle();
 });
 
-test('deleting selected jobs asks first and sends their ids', async () => {
-  const boxes = $$('table.jobs tbody input[type="checkbox"]').slice(0, 2);
-  const expected = boxes.map((box) => box.closest('tr').dataset.key.split(':')[1]);
-  for (const box of boxes) { box.checked = true; box.dispatchEvent(new Event('change')); }
+test('deleting jobs: offered on the first host only, confirmed by workstation and jobs, its rows removed', async () => {
+  const language = state.language;
+  host.commit('setLanguage', { ...language, confirm_delete: 'Delete {count} jobs of {host}: {jobs}?' });
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.3', index: 1 }));
+  host.commit('LoadJobs', [sample.jobRow(256, 1), sample.jobRow(253, 1)]);   // the same job numbers on press 2
+  await settle();
+  const rowOf = (key) => $(`table.jobs tbody tr[data-key="${key}"]`);
+  check(rowOf('1:job-000256') && rowOf('1:job-000253'), 'rows of the second host listed');
+  equal(['1:job-000256', '1:job-000253'].map((key) => rowOf(key).querySelectorAll('input[type="checkbox"]').length), [0, 0],
+    'no deletion offered for another host');
+  for (const key of ['0:job-000256', '0:job-000253']) rowOf(key).querySelector('input[type="checkbox"]').click();
   await settle();
   $('.delete-slot button.danger').click();
   await settle();
   equal(host.calls('DeleteJobs').length, 0, 'nothing sent before confirming');
+  equal($('.delete-slot .confirm').firstChild.textContent, 'Delete 2 jobs of Speedmaster XL: job-000256, job-000253?', 'confirmation');
   $('.delete-slot .confirm button.danger').click();
   await settle();
-  equal(JSON.parse(lastCall('DeleteJobs')[0]), expected, 'ids of the selected rows');
+  equal(JSON.parse(lastCall('DeleteJobs')[0]), ['job-000256', 'job-000253'], 'ids of the selected rows');
+  host.commit('DeleteJobs', ['job-000256', 'job-000253']);
+  host.commit('setLanguage', language);
+  await settle();
+  equal([rowOf('0:job-000256'), rowOf('0:job-000253')], [null, null], 'the first host\'s rows removed');
+  check(rowOf('1:job-000256') && rowOf('1:job-000253'), 'the second host\'s rows stay');
 });
 
 test('opening a job loads it with its sheets and shows its record', async () => {
-  $('table.jobs tbody tr:nth-child(3) td.job-id').click();
+  $$('table.jobs tbody tr[data-key^="0:"]')[2].querySelector('td.job-id').click();
   await settle();
   const request = JSON.parse(lastCall('LoadJob')[0]);
   equal(Object.keys(request), ['initial', 'thread', 'name', 'sheetAndSide'], 'LoadJob members');
@@ -453,6 +489,39 @@ test('subnet scan: progress, cancel and adding a found workstation to the hosts'
   equal(JSON.parse(lastCall('ReloadRemoteHosts')[0]).remote_hosts.length, 3, 'applied');
   equal(state.jobs.size, 0, 'the job list starts again');
   equal(cleanHosts([{ name: ' a ', ip: ' 1.2.3.4 ' }, { ip: '' }, { ip: '1.2.3.4' }]), [{ name: 'a', ip: '1.2.3.4' }], 'clean host list');
+});
+
+test('an applied host list, not saved, names the cards, rows and thumbnails of its hosts', async () => {
+  host.commit('LoadConfig', sample.config);   // saved: Speedmaster XL 127.0.0.2, Rapida 106 127.0.0.3
+  await show('settings');
+  const card = () => $$('.settings-grid .card')[0];
+  const button = (text) => [...card().querySelectorAll('button')].find((b) => b.textContent === text);
+  button(t('remove')).click();                 // the first host goes
+  await settle();
+  button(t('add_host')).click();
+  await settle();
+  const [name, ip] = [...card().querySelectorAll('tbody tr:last-child input')];
+  name.value = 'Press 5';
+  name.dispatchEvent(new Event('input'));
+  ip.value = '127.0.0.55';
+  ip.dispatchEvent(new Event('input'));
+  const saves = host.calls('SaveConfig').length;
+  button(t('apply')).click();
+  equal(JSON.parse(lastCall('ReloadRemoteHosts')[0]).remote_hosts, [{ name: 'Rapida 106', ip: '127.0.0.3' }, { name: 'Press 5', ip: '127.0.0.55' }], 'applied');
+  equal(host.calls('SaveConfig').length, saves, 'not saved');
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.3', index: 0 }));
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.55', index: 1 }));
+  host.commit('LoadJobs', [{ ...sample.jobRow(2, 0), a: 1 }]);
+  host.commit('LoadJobs', [{ ...sample.jobRow(1, 1), a: 1 }]);
+  await show('jobs');
+  equal($$('.host-card .host-name').map((cell) => cell.textContent), ['Rapida 106', 'Press 5'], 'cards of the applied hosts');
+  equal($$('.host-card').map((cell) => cell.className), ['host-card host-up', 'host-card host-up'], 'both up');
+  const labels = ['0:job-000002', '1:job-000001'].map((key) => {
+    const row = $(`table.jobs tbody tr[data-key="${key}"]`);
+    return [row.querySelector('td.job-id .sub').textContent, new URL(row.querySelector('img.thumb').src).host];
+  });
+  equal(labels, [['Rapida 106', '127.0.0.3:5984'], ['Press 5', '127.0.0.55:5984']], 'row labels and thumbnail hosts');
+  await show('settings');
 });
 
 test('settings operations: language, monitor, templates and the logo folder', async () => {

@@ -36,13 +36,15 @@ export function replace(element, ...children) {
   return element;
 }
 
-/** A renderer that rebuilds `element` only when one of its inputs changed (by identity). */
+/** A renderer that rebuilds `element` only when one of its inputs changed (by identity);
+ *  answers whether it rebuilt. */
 export function renderWhenChanged(element, build) {
   let last = null;
   return (inputs) => {
-    if (last && last.length === inputs.length && last.every((value, i) => Object.is(value, inputs[i]))) return;
+    if (last && last.length === inputs.length && last.every((value, i) => Object.is(value, inputs[i]))) return false;
     last = inputs;
     replace(element, build());
+    return true;
   };
 }
 

@@ -1,6 +1,5 @@
 // What each commit, event and console line of the host does to the store.
-import { state, update, addNotice, configuredHosts } from './store.js';
-import { applyJobRows, applyDeletedJobs } from './jobs-model.js';
+import { state, update, addNotice, configuredHosts, hostsInUse } from './store.js';
 import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
 
@@ -17,7 +16,11 @@ const commits = {
     s.language = objectOf(parseJson(value, {}));
     document.documentElement.lang = String(s.config?.language || 'en');
   },
-  LoadConfig: (s, value) => { s.config = objectOf(parseJson(value, {})); },
+  LoadConfig: (s, value) => {
+    s.config = objectOf(parseJson(value, {}));
+    // The host applies the saved list once, at the first load; later saves change no worker.
+    if (s.appliedHosts === null) s.appliedHosts = configuredHosts(s.config);
+  },
   InitializeSorting: (s, value) => {
     const sorting = objectOf(parseJson(value, {}));
     s.sorting = {
@@ -48,12 +51,13 @@ const commits = {
     }
   },
   LoadJobs: (s, value) => {
-    applyJobRows(s.jobs, arrayOf(value));
-    s.jobsVersion += 1;
+    s.jobs.apply(arrayOf(value));
+    s.jobsVersion = s.jobs.version;
   },
+  // Deletions are made through the first host's worker, and the report names no host.
   DeleteJobs: (s, value) => {
-    applyDeletedJobs(s.jobs, arrayOf(value));
-    s.jobsVersion += 1;
+    s.jobs.remove(arrayOf(value), 0);
+    s.jobsVersion = s.jobs.version;
   },
   SetDailyReportData: (s, value) => {
     const report = objectOf(value);
@@ -167,7 +171,7 @@ export function handleLog(line) {
 
 /** The hosts with their reported state, in list order (the index is the "thread" of LoadJob). */
 export function hostsWithStatus(s = state) {
-  return configuredHosts(s.config).map((host, index) => ({
+  return hostsInUse(s).map((host, index) => ({
     ...host,
     index,
     ...(s.hostStatus[host.ip] ?? { state: 'waiting', count: 0, total: 0, lastjob: '' }),
