@@ -56,15 +56,17 @@ struct Workstation {
     }
 };
 
+// Shared by the runs, and ended before the program's statics (the test support's end needs them).
+std::unique_ptr<Workstation> sharedWorkstation;
+int sharedMeasurements = 0;
+
 Workstation& WorkstationWith(int measurements) {
-    static int filledWith = 0;
-    static std::unique_ptr<Workstation> workstation;
-    if (!workstation || filledWith != measurements) {
-        workstation.reset();  // one peer on port 5984 at a time is enough
-        workstation = std::make_unique<Workstation>(measurements);
-        filledWith = measurements;
+    if (!sharedWorkstation || sharedMeasurements != measurements) {
+        sharedWorkstation.reset();  // one peer on port 5984 at a time
+        sharedWorkstation = std::make_unique<Workstation>(measurements);
+        sharedMeasurements = measurements;
     }
-    return *workstation;
+    return *sharedWorkstation;
 }
 
 Json Template(const fs::path& logo) {
@@ -182,9 +184,11 @@ struct Printer {
     }
 };
 
+std::unique_ptr<Printer> sharedPrinter;
+
 Printer& SharedPrinter() {
-    static Printer printer;
-    return printer;
+    if (!sharedPrinter) sharedPrinter = std::make_unique<Printer>();
+    return *sharedPrinter;
 }
 
 // Argument: the job's measurements (about 45 make a page of its measurement table).
@@ -232,4 +236,12 @@ BENCHMARK(BM_JoinPages)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    sharedPrinter.reset();
+    sharedWorkstation.reset();
+    benchmark::Shutdown();
+    return 0;
+}

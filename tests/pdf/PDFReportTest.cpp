@@ -163,6 +163,11 @@ TEST_F(PDFReportTest, AJobReportOfSeveralPagesGoesToTheChosenFile) {
     EXPECT_EQ(page.Of("event", "PDF_Complete")[0].value, target.string());
     const int pages = PdfPageCount(target);
     EXPECT_GE(pages, 2);
+    // Every page printed once, as the page that was shown, in order.
+    const auto pageTexts = PdfPageTexts(target);
+    ASSERT_EQ(pageTexts.size(), static_cast<std::size_t>(pages));
+    for (int n = 1; n <= pages; ++n)
+        EXPECT_THAT(pageTexts[n - 1], HasSubstr("Page " + std::to_string(n) + " of " + std::to_string(pages)));
     EXPECT_THAT(PdfPageSize(target), StartsWith("595.92 x 841.92 pts"));
     const std::string text = PdfText(target);
     for (const std::string& expected : std::vector<std::string>{

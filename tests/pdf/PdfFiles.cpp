@@ -79,6 +79,15 @@ std::string PdfText(const std::filesystem::path& file) {
     return CommandOutput("pdftotext -layout " + Quoted(file) + " - 2>/dev/null");
 }
 
+std::vector<std::string> PdfPageTexts(const std::filesystem::path& file) {
+    // pdftotext ends every page with a form feed.
+    const std::string text = PdfText(file);
+    std::vector<std::string> pages;
+    for (std::size_t begin = 0, end; (end = text.find('\f', begin)) != std::string::npos; begin = end + 1)
+        pages.push_back(text.substr(begin, end - begin));
+    return pages;
+}
+
 int PdfPageCount(const std::filesystem::path& file) {
     const std::string pages = InfoField(file, "Pages");
     return pages.empty() ? -1 : std::stoi(pages);

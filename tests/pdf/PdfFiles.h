@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace mv::pdf::testing {
 
@@ -19,6 +20,8 @@ std::string SmallPng();
 std::string CommandOutput(const std::string& command);
 /// pdftotext of the whole file, with its page breaks (form feeds).
 std::string PdfText(const std::filesystem::path& file);
+/// pdftotext of each page, in the file's order.
+std::vector<std::string> PdfPageTexts(const std::filesystem::path& file);
 /// pdfinfo's "Pages:"; -1 when the file cannot be read.
 int PdfPageCount(const std::filesystem::path& file);
 /// pdfinfo's "Page size:" line value, e.g. "595.92 x 841.92 pts (A4)".
