@@ -216,7 +216,7 @@ void BM_ReportAgainstOnePrint(benchmark::State& state) {
     state.counters["s_report_per_page"] = reportSeconds / runs / pages;
     state.counters["times_one_print"] = reportSeconds / printSeconds;
 }
-BENCHMARK(BM_ReportAgainstOnePrint)->Arg(340)->Arg(2540)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReportAgainstOnePrint)->Arg(340)->Arg(2100)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 // The join alone: its time grows with the page count.
 void BM_JoinPages(benchmark::State& state) {
