@@ -191,7 +191,7 @@ Printer& SharedPrinter() {
     return *sharedPrinter;
 }
 
-// Argument: the job's measurements (about 45 make a page of its measurement table).
+// Argument: the job's measurements; 340 and 2100 give reports of 11 and 50 A4 pages.
 void BM_ReportAgainstOnePrint(benchmark::State& state) {
     Workstation& workstation = WorkstationWith(static_cast<int>(state.range(0)));
     Printer& printer = SharedPrinter();
@@ -218,7 +218,7 @@ void BM_ReportAgainstOnePrint(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportAgainstOnePrint)->Arg(340)->Arg(2100)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
-// The join alone: its time grows with the page count.
+// The join alone: its time per page stays the same as the page count grows.
 void BM_JoinPages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
     mv::test::TempDir folder{"mv-pdf-join-bench"};
