@@ -32,12 +32,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-// An opaque 16 x 16 PNG: a 1 x 1 image would be drawn as a plain fill, not as an image.
-constexpr char kLogoPng[] =
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00"
-    "\x00\x00\x90\x91\x68\x36\x00\x00\x00\x16\x49\x44\x41\x54\x78\xda\x63\x38\x21\x27\x47\x12\x62\x18\xd5\x30\xaa"
-    "\x61\xf8\x6a\x00\x00\xe4\x62\x04\x10\xe9\x9b\x80\xf1\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
-
 std::string SourceDir() {
     const char* dir = std::getenv("MV_SOURCE_DIR");
     return dir ? dir : MV_TEST_SOURCE_DIR;
@@ -156,7 +150,7 @@ protected:
         producer->InitializeWebViewComponent(true);
         ASSERT_TRUE(
             loop_->RunUntil([&] { return producer->PrintingChrome()->IsBrowserCreated(); }, std::chrono::seconds(60)));
-        test::WriteFile(logo, std::string_view(kLogoPng, sizeof kLogoPng - 1));
+        test::WriteFile(logo, SmallPng());
     }
     void TearDown() override {
         app.reset();
@@ -265,6 +259,11 @@ TEST_F(PDFReportTest, AJobReportOfSeveralPagesGoesToTheChosenFile) {
     EXPECT_EQ(page.Of("event", "PDF_Complete")[0].value, target.string());
     const int pages = PdfPageCount(target);
     EXPECT_GE(pages, 2);
+    // Every page printed once, as the page that was shown, in order.
+    const auto pageTexts = PdfPageTexts(target);
+    ASSERT_EQ(pageTexts.size(), static_cast<std::size_t>(pages));
+    for (int n = 1; n <= pages; ++n)
+        EXPECT_THAT(pageTexts[n - 1], HasSubstr("Page " + std::to_string(n) + " of " + std::to_string(pages)));
     EXPECT_THAT(PdfPageSize(target), StartsWith("595.92 x 841.92 pts"));
     const std::string text = PdfText(target);
     for (const std::string& expected : std::vector<std::string>{

@@ -45,6 +45,14 @@ void WriteOnePagePdf(const std::filesystem::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << OnePagePdf(text);
 }
 
+std::string SmallPng() {
+    static constexpr char kPng[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00"
+        "\x00\x00\x90\x91\x68\x36\x00\x00\x00\x16\x49\x44\x41\x54\x78\xda\x63\x38\x21\x27\x47\x12\x62\x18\xd5\x30\xaa"
+        "\x61\xf8\x6a\x00\x00\xe4\x62\x04\x10\xe9\x9b\x80\xf1\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    return {kPng, sizeof kPng - 1};
+}
+
 std::string CommandOutput(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) return {};
@@ -70,6 +78,15 @@ std::string InfoField(const std::filesystem::path& file, const std::string& fiel
 
 std::string PdfText(const std::filesystem::path& file) {
     return CommandOutput("pdftotext -layout " + Quoted(file) + " - 2>/dev/null");
+}
+
+std::vector<std::string> PdfPageTexts(const std::filesystem::path& file) {
+    // pdftotext ends every page with a form feed.
+    const std::string text = PdfText(file);
+    std::vector<std::string> pages;
+    for (std::size_t begin = 0, end; (end = text.find('\f', begin)) != std::string::npos; begin = end + 1)
+        pages.push_back(text.substr(begin, end - begin));
+    return pages;
 }
 
 int PdfPageCount(const std::filesystem::path& file) {
