@@ -17,7 +17,7 @@ apt_packages=(
   libqpdf-dev qpdf
   libjansson-dev liblcms2-dev libpng-dev
   chromium poppler-utils fonts-dejavu-core
-  python3 python3-aiosmtpd xvfb x11-utils
+  python3 python3-aiosmtpd xvfb x11-utils zenity xdotool
   curl ca-certificates procps iproute2 xdg-utils dbus
 )
 missing=()

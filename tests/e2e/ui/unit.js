@@ -281,6 +281,37 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   await settle();
 });
 
+test('without a save dialog the report dialog says where the report stays and opens or shows it', async () => {
+  const kept = '/var/lib/Kaldo/report/printout/merged.pdf';
+  host.commit('LoadCurrentJob', sample.record('job-000250', 9, false));
+  await settle();
+  $('.job-header button.primary').click();
+  await settle();
+  const create = () => $$('.dialog-box .actions button.primary')[0].click();
+  create();
+  await settle();
+  host.event('PDF_NoSaveDialog', kept);
+  host.event('PDF_Complete', '');
+  await settle();
+  const notice = $('.dialog-box .kept-report');
+  check(notice, 'notice shown');
+  check(notice.textContent.includes('report_no_save_dialog'), 'says that no dialog could be shown');
+  equal(notice.querySelector('code.path').textContent, kept, 'path of the report');
+  const [open, showInFolder] = notice.querySelectorAll('button');
+  open.click();
+  equal(lastCall('ExecuteFile'), [kept], 'open');
+  showInFolder.click();
+  equal(lastCall('SelectFileInFolder'), [kept], 'show in folder');
+
+  create();  // the next report goes where a dialog put it: no notice
+  await settle();
+  host.event('PDF_Complete', '/home/u/job-000250.pdf');
+  await settle();
+  check(!$('.dialog-box .kept-report'), 'no notice after a dialog');
+  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  await settle();
+});
+
 test('errors of the host appear as notices', async () => {
   const before = state.notices.length;
   host.event('error', 'Report is not available for selected job');

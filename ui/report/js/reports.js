@@ -3,6 +3,7 @@ import { state, update, addNotice, configuredHosts } from './store.js';
 import { applyJobRows, applyDeletedJobs } from './jobs-model.js';
 import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
+import { onNoSaveDialog } from './kept-report.js';
 
 function hostStatus(s, ip) {
   const key = String(ip ?? '');
@@ -119,6 +120,7 @@ const events = {
   PDF_Complete: (s, value) => {
     s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
   },
+  PDF_NoSaveDialog: onNoSaveDialog,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 
