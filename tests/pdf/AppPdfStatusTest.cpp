@@ -86,9 +86,11 @@ TEST_F(AppPdfStatusTest, ProgressMailAndErrorsReachTheMainPage) {
     ASSERT_EQ(subject.page.Of("event").size(), 1u);
     EXPECT_EQ(subject.page.Of("event")[0].name, "printprogress:40");
     EXPECT_EQ(subject.page.Of("event")[0].value, "");
-    ASSERT_EQ(subject.page.Of("log").size(), 2u);
-    EXPECT_EQ(subject.page.Of("log")[0].value, "Starting to send email...");
-    EXPECT_EQ(subject.page.Of("log")[1].value, "Finished sending email.");
+    // The failures end the page's wait for the report and the mail, besides the message boxes.
+    std::vector<std::string> lines;
+    for (const auto& entry : subject.page.Of("log")) lines.push_back(entry.value.get<std::string>());
+    EXPECT_THAT(lines, ElementsAre("Starting to send email...", "Finished sending email.", "Error sending email.",
+                                   "Error generating PDF report."));
     EXPECT_THAT(subject.page.Messages(),
                 ElementsAre("Error sending email with SMTP: connection refused",
                             "Error generating PDF report: Error creating pdf document: File not found"));

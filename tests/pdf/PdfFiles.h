@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace mv::pdf::testing {
 
@@ -21,5 +22,15 @@ int PdfPageCount(const std::filesystem::path& file);
 std::string PdfPageSize(const std::filesystem::path& file);
 /// How many images pdfimages lists in the file.
 int PdfImageCount(const std::filesystem::path& file);
+
+/// A line of text as printed: the words that share a baseline, left to right, and the
+/// line's top and bottom (points from the page's top).
+struct PdfTextLine {
+    double top = 0;
+    double bottom = 0;
+    std::vector<std::string> words;
+};
+/// The lines of each page, top to bottom (pdftotext -bbox).
+std::vector<std::vector<PdfTextLine>> PdfPageLines(const std::filesystem::path& file);
 
 }  // namespace mv::pdf::testing

@@ -6,7 +6,7 @@ import { receive } from '../../../ui/report/js/bridge.js';
 import { applyJobRows, applyDeletedJobs, sortRows, filterRows, dailyTotals } from '../../../ui/report/js/jobs-model.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
-import { cleanHosts } from '../../../ui/report/js/screens/settings.js';
+import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
 import { labToCss } from '../../../ui/report/js/colour.js';
 
 const host = window.mvFakeHost;
@@ -35,6 +35,25 @@ const rows = (from, to, thread = 0) => {
   for (let i = from; i >= to; i -= 1) list.push(sample.jobRow(i, thread));
   return list;
 };
+/** Types into a field as a person does: focus, then the text, one input event per character. */
+function type(field, text) {
+  field.focus();
+  for (const character of text) {
+    field.value += character;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  }
+}
+const log = (line) => host.deliver({ _log: `2026-12-01T08:00:00.000Z: ${line}` });
+const dialogField = (label) => $$('.dialog-box label').find((l) => l.textContent.startsWith(label))?.querySelector('input');
+const createButton = () => $('.dialog-box .actions button.primary');
+async function openDialog() {
+  $('.job-header button.primary').click();
+  await settle();
+}
+async function closeDialog() {
+  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  await settle();
+}
 async function show(screen) {
   $(`[data-screen="${screen}"]`).click();
   await settle();
@@ -227,6 +246,22 @@ test('CTP export sends the selected measurements of the job database', async () 
   host.event('info_with_title', JSON.stringify({ title: '', message: 'Data for MorvenaTVI exported' }));
   await settle();
   check($('.notice.info').textContent.includes('Data for MorvenaTVI exported'), 'result shown');
+
+  // Too few measurements: nothing was written, which must not read as an export.
+  $$('.job-header button').find((b) => b.textContent.startsWith('export_ctp')).click();
+  host.event('error_with_title', JSON.stringify({ title: 'Nothing exported to MorvenaTVI',
+    message: 'Too few measurements for the ink positions of the press: nothing was exported.', export_status: 'insufficient_data' }));
+  await settle();
+  const notice = $$('.notice').at(-1);
+  equal([notice.className, notice.querySelector('strong').textContent], ['notice error', 'ctp_nothing_exported'], 'shown as a failure');
+  check(notice.textContent.includes('ctp_insufficient_data'), 'with the reason, in the page language');
+  document.body.style.minWidth = '0';  // the page as wide as the window, its buttons in sight
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const covered = $$('.job-header button').filter((button) => $$('.notice').some((n) => overlaps(n.getBoundingClientRect(), button.getBoundingClientRect())));
+  document.body.style.minWidth = '';
+  equal(covered.map((button) => button.textContent), [], 'notices leave the job\'s buttons free');
+  for (const button of $$('.notice button')) button.click();
+  await settle();
 });
 
 test('odd job records never break the view', async () => {
@@ -272,6 +307,7 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   host.event('printprogress:40', '');
   await settle();
   equal($('.dialog-box .progress .bar').style.width, '40%', 'progress');
+  check($('.dialog-box .progress').getBoundingClientRect().height > 0, 'progress bar in sight');
   host.event('PDF_Complete', '/home/u/job-000250.pdf');
   await settle();
   equal($('.dialog-box code.path').textContent, '/home/u/job-000250.pdf', 'file shown');
@@ -281,14 +317,110 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   await settle();
 });
 
+test('live updates leave the report dialog as the user left it: typed text, open section, focus', async () => {
+  const name = state.currentJob.index._id;
+  await openDialog();
+  const email = dialogField('email_to');
+  type(email, 'buyer@customer.example');
+  $('.dialog-box details summary').click();
+  const server = dialogField('smtp_host');
+  type(server, 'mail.shop');
+  host.commit('LoadCurrentJob', sample.record(name, 10, true));
+  host.commit('LoadConfig', { ...state.config });
+  await settle();
+  host.commit('LoadCurrentJob', sample.record(name, 11, true));
+  await settle();
+  check(dialogField('email_to') === email && email.isConnected, 'the same field');
+  equal([email.value, server.value], ['buyer@customer.example', 'mail.shop'], 'typed text');
+  check($('.dialog-box details').open, 'mail server section still open');
+  check(document.activeElement === server, 'focus stays in the field');
+  await closeDialog();
+});
+
+test('recipients start empty for every report; the mail server is remembered without its password', async () => {
+  localStorage.setItem('mvreport.mail', JSON.stringify({ smtp_host: 'old.host', email: 'other@customer.example' }));
+  await openDialog();
+  equal([dialogField('email_to').value, dialogField('smtp_host').value], ['', 'old.host'], 'recipients of an earlier version dropped');
+  type(dialogField('email_to'), 'first@customer.example');
+  dialogField('smtp_host').value = '';
+  type(dialogField('smtp_host'), 'mail.shop');
+  type(dialogField('smtp_password'), 'secret');
+  createButton().click();
+  await settle();
+  const request = JSON.parse(lastCall('PrintPDF')[0]);
+  equal([request.email, request.smtp_host, request.smtp_password], ['first@customer.example', 'mail.shop', 'secret'], 'request');
+  host.event('PDF_Complete', '');
+  await settle();
+  await closeDialog();
+  await openDialog();
+  equal([dialogField('email_to').value, dialogField('smtp_host').value, dialogField('smtp_password').value], ['', 'mail.shop', ''],
+    'next report: no recipients, the server kept');
+  const stored = localStorage.getItem('mvreport.mail');
+  check(!stored.includes('customer.example') && !stored.includes('secret'), `nothing of the recipients or password stored: ${stored}`);
+  await closeDialog();
+});
+
+test('a failed report or mail ends the wait: the dialog says so and Create works again', async () => {
+  await openDialog();
+  createButton().click();
+  await settle();
+  check(createButton().disabled, 'Create waits for the report');
+  log('Error generating PDF report.');
+  await settle();
+  check(!createButton().disabled, 'Create works again after a failed report');
+  equal($('.dialog-box .print-progress .failed')?.textContent, 'report_failed', 'failure shown');
+  host.event('PDF_Complete', '');  // a report whose joining failed still completes
+  await settle();
+  check(!$('.dialog-box .print-progress').textContent.includes('report_in_printout_folder'), 'no report claimed');
+
+  type(dialogField('email_to'), 'buyer@customer.example');
+  createButton().click();
+  await settle();
+  host.event('PDF_Complete', '/home/u/job.pdf');
+  log('Starting to send email...');
+  log('Error sending email.');
+  await settle();
+  check(!createButton().disabled, 'Create works again after a failed mail');
+  equal($('.dialog-box .print-progress .failed')?.textContent, 'mail_failed', 'mail failure shown');
+  await closeDialog();
+});
+
+test('live updates leave the job view where it was: scroll positions and focus', async () => {
+  const name = state.currentJob.index._id;
+  host.commit('LoadCurrentJob', sample.record(name, 40, true));
+  await settle();
+  const list = $('.table-wrap.measurements');
+  list.scrollTop = 200;
+  const box = $('.measurements tr[data-measurement="30"] input');
+  box.focus();
+  window.scrollTo(0, 300);
+  // Where the rows in sight stand: a row added above them must not move them.
+  const inSight = () => [box.getBoundingClientRect().top, window.scrollY];
+  const before = inSight();
+  check(list.scrollTop > 0 && window.scrollY > 0, 'the view can scroll');
+  host.commit('LoadCurrentJob', sample.record(name, 41, true));
+  await settle();
+  equal($$('.measurements tbody tr').length, 41, 'new measurement listed');
+  check($('.table-wrap.measurements') === list && list.scrollTop >= 200, 'the list stays scrolled');
+  equal(inSight(), before, 'the rows in sight stay where they were');
+  check(document.activeElement === box, 'focused checkbox keeps its focus');
+  window.scrollTo(0, 0);
+});
+
+test('numbers in one column share their decimals', async () => {
+  const record = sample.record(state.currentJob.index._id, 41, true);
+  record.density = [{ key: 'Cyan', value: { average: 1, count: 4 } }, { key: 'Black', value: { average: 1.8, count: 12 } }];
+  host.commit('LoadCurrentJob', record);
+  await settle();
+  const table = $$('.sections .card').find((card) => card.textContent.startsWith('density')).querySelector('table');
+  const cells = [...table.querySelectorAll('tbody tr')].map((row) => [...row.querySelectorAll('td.num')].map((td) => td.textContent));
+  equal(cells, [['1.00', '4'], ['1.80', '12']], 'averages with two decimals, counts whole');
+});
+
 test('without a save dialog the report dialog says where the report stays and opens or shows it', async () => {
   const kept = '/var/lib/Kaldo/report/printout/merged.pdf';
-  host.commit('LoadCurrentJob', sample.record('job-000250', 9, false));
-  await settle();
-  $('.job-header button.primary').click();
-  await settle();
-  const create = () => $$('.dialog-box .actions button.primary')[0].click();
-  create();
+  await openDialog();
+  createButton().click();
   await settle();
   host.event('PDF_NoSaveDialog', kept);
   host.event('PDF_Complete', '');
@@ -303,13 +435,12 @@ test('without a save dialog the report dialog says where the report stays and op
   showInFolder.click();
   equal(lastCall('SelectFileInFolder'), [kept], 'show in folder');
 
-  create();  // the next report goes where a dialog put it: no notice
+  createButton().click();  // the next report goes where a dialog put it: no notice
   await settle();
   host.event('PDF_Complete', '/home/u/job-000250.pdf');
   await settle();
   check(!$('.dialog-box .kept-report'), 'no notice after a dialog');
-  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
-  await settle();
+  await closeDialog();
 });
 
 test('errors of the host appear as notices', async () => {
@@ -365,14 +496,41 @@ test('settings operations: language, monitor, templates and the logo folder', as
   equal(JSON.parse(lastCall('AddNewPDF')[0]), { originalName: '', name: 'Weekly' }, 'new template');
   $$('.templates .actions button')[2].click();
   equal(JSON.parse(lastCall('AddNewPDF')[0]), { originalName: 'Daily', name: '' }, 'delete template');
+});
+
+test('the company logo is an image file: the chosen folder starts its path, a folder alone is not saved', async () => {
+  const saves = host.calls('SaveConfig').length;
   $('.template-editor .inline button').click();
   equal(lastCall('FolderBrowserDialogKaldo'), ['pdf-company-logo'], 'folder picker');
   host.event('pathchanged-pdf-company-logo', '/srv/logos');
   await settle();
-  equal($('#pdf-company-logo').value, '/srv/logos/', 'picked folder');
-  $('.template-editor .actions button.primary').click();
-  const saved = JSON.parse(lastCall('SaveConfig')[0]);
-  equal(saved.pdf_config[0].company_logo, '/srv/logos/', 'template saved with the logo path');
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  const logo = $('#pdf-company-logo');
+  equal(logo.value, '/srv/logos/', 'picked folder');
+  const save = $('.template-editor .actions button.primary');
+  check(save.disabled, 'a folder is no logo');
+  check(!$('.template-editor .failed').hidden, 'the field says what is missing');
+  save.click();
+  equal(host.calls('SaveConfig').length, saves, 'nothing saved');
+  check(document.activeElement === logo, 'the cursor waits in the field for the file name');
+  type(logo, 'logo.png');
+  check(!save.disabled && $('.template-editor .failed').hidden, 'an image file is fine');
+  save.click();
+  equal(JSON.parse(lastCall('SaveConfig')[0]).pdf_config[0].company_logo, '/srv/logos/logo.png', 'template saved with the logo file');
+  const cases = [['/srv/logo.PNG', true], ['C:\\logos\\firm.jpeg', true], ['/srv/logos/', false], ['/srv/logos', false], ['/srv/.png', false]];
+  for (const [path, expected] of cases) equal(isImageFile(path), expected, path);
+});
+
+test('a scan on a computer without a network address tells the user', async () => {
+  $('.scan button').click();
+  host.commit('SetSearchingIP', 'No IP Address');
+  await settle();
+  host.event('FinishedIPSearch', '');
+  await settle();
+  const card = $('.scan');
+  equal(card.querySelector('.failed')?.textContent, 'scan_no_address', 'told why nothing was searched');
+  check(!card.textContent.includes('No IP Address'), 'no address text shown as an address');
+  check(!card.querySelector('button.danger'), 'the scan has ended');
 });
 
 test('closing and minimising the program', async () => {

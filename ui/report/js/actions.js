@@ -67,7 +67,7 @@ export const setActiveMonitor = (index) => call('SetActiveMonitor', String(index
 export const addNewPDF = (originalName, name) => call('AddNewPDF', { originalName, name });
 export const pickFolder = (elementId) => call('FolderBrowserDialogKaldo', elementId);
 export const printPDF = (request) => {
-  update((s) => { s.print = { running: true, progress: 0, path: null, mailing: request.email ? 'waiting' : '' }; });
+  update((s) => { s.print = { running: true, progress: 0, path: null, mailing: request.email ? 'waiting' : '', failed: false }; });
   call('PrintPDF', request);
 };
 export const executeFile = (path) => call('ExecuteFile', path);

@@ -76,7 +76,10 @@ const commits = {
     if (s.currentJob) s.currentJob = { ...s.currentJob, sheet: objectOf(value) };
   },
   SetSearchingIP: (s, value) => {
-    s.scan = { running: true, ip: String(value ?? ''), total: 0, current: 0, available: [] };
+    // Without an address of its own the host has no network to search and says so only by
+    // this text in place of the address.
+    const ip = String(value ?? '');
+    s.scan = { running: true, ip, noAddress: !isIPv4(ip), total: 0, current: 0, available: [] };
   },
   SetIPResults: (s, value) => {
     const progress = objectOf(parseJson(value, {}));
@@ -89,9 +92,18 @@ const commits = {
   },
 };
 
+function isIPv4(text) {
+  const parts = text.split('.');
+  return parts.length === 4 && parts.every((part) => /^\d{1,3}$/.test(part) && Number(part) <= 255);
+}
+
 function titled(value) {
   const parsed = parseJson(value, null);
-  if (parsed && typeof parsed === 'object') return { title: String(parsed.title ?? ''), message: String(parsed.message ?? '') };
+  if (parsed && typeof parsed === 'object') {
+    // An export that wrote nothing is named in the page's own language.
+    if (parsed.export_status === 'insufficient_data') return { title: t('ctp_nothing_exported'), message: t('ctp_insufficient_data') };
+    return { title: String(parsed.title ?? ''), message: String(parsed.message ?? '') };
+  }
   return { title: '', message: String(value ?? '') };
 }
 
@@ -118,7 +130,8 @@ const events = {
     s.pdfIndex = Number.isInteger(index) ? index : -1;
   },
   PDF_Complete: (s, value) => {
-    s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
+    // A report whose joining failed still completes, without a file worth showing.
+    if (!s.print.failed) s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
   },
   PDF_NoSaveDialog: onNoSaveDialog,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
@@ -149,6 +162,8 @@ export function handleLog(line) {
     s.logs = [...s.logs.slice(-199), line];
     if (line.endsWith('Starting to send email...')) s.print = { ...s.print, mailing: 'sending' };
     if (line.endsWith('Finished sending email.')) s.print = { ...s.print, mailing: 'sent' };
+    if (line.endsWith('Error sending email.')) s.print = { ...s.print, running: false, mailing: 'failed' };
+    if (line.endsWith('Error generating PDF report.')) s.print = { ...s.print, running: false, failed: true, mailing: '' };
   });
 }
 

@@ -22,7 +22,7 @@ export const state = {
   sheets: [],           // "SetJobSheets"
   selectedMeasurements: new Set(),
   scan: { running: false, ip: '', total: 0, current: 0, available: [] },
-  print: { running: false, progress: 0, path: null, mailing: '' },
+  print: { running: false, progress: 0, path: null, mailing: '', failed: false },
   notices: [],          // {id, kind: 'error' | 'info', title, message}
   logs: [],             // console lines of the host, newest last
   pickedPaths: {},      // element id -> folder picked by the host's dialog

@@ -16,7 +16,7 @@ import { el } from './elements.js';
 import { paginate } from './layout.js';
 import { reportModel } from './reportdata.js';
 import { buildSections } from './sections.js';
-import { locale, setLanguage, t } from './texts.js';
+import { formatDateTime, locale, setLanguage, t } from './texts.js';
 
 const LOGO_ADDRESS = 'http://resources/company_logo';
 
@@ -126,7 +126,7 @@ class Printout {
   }
 
   footer(number, total) {
-    const printed = new Date().toLocaleString(locale(), { dateStyle: 'medium', timeStyle: 'short' });
+    const printed = formatDateTime(new Date());
     return el('footer', { class: 'page-footer' }, el('span', {}, t('pdf_printed', { date: printed })),
       el('span', {}, t('pdf_page_of', { page: number, pages: total })));
   }
@@ -137,14 +137,12 @@ class Printout {
     const box = this.pageBox();
     const probePage = el('div', { class: 'printout-page shown', style: `width:${box.width}px;height:${box.height}px` },
       this.header(), el('div', { class: 'page-body' }), this.footer(1, 1));
-    const probe = el('div', { class: 'printout-probe', style: `width:${box.width}px` });
-    this.container.replaceChildren(probePage, probe);
+    this.container.replaceChildren(probePage);
     await imageSettled(probePage.querySelector('img'));
     await settled(probePage);
-    const bodyHeight = probePage.querySelector('.page-body').getBoundingClientRect().height;
     const model = reportModel(this.record, this.index, this.report, this.sheetNumber);
     const sections = buildSections(model, this.sheetNumber > 0 ? this.template.sheet_report : this.template.print_report);
-    const bodies = paginate(sections, bodyHeight, probe);
+    const bodies = paginate(sections, probePage.querySelector('.page-body'));
     this.pages = bodies.map((body, i) => el('div', { class: 'printout-page', style: `width:${box.width}px;height:${box.height}px` },
       this.header(), el('div', { class: 'page-body' }, body), this.footer(i + 1, bodies.length)));
     this.container.replaceChildren(...this.pages);
