@@ -50,19 +50,28 @@ TEST_F(AppPdfStatusTest, DoneMovesTheJoinedFileToTheChosenTargetAndTellsBothPage
 
 TEST_F(AppPdfStatusTest, DoneWithoutTargetLeavesTheJoinedFileWhereItIsAndSaysSoWhenNoDialogWasShown) {
     fs::create_directories(Joined().parent_path());
-    for (const bool dialogShown : {true, false}) {
-        SCOPED_TRACE(dialogShown ? "dialog cancelled" : "no dialog shown");
-        ChooseTarget(std::nullopt, dialogShown);
-        test::WriteFile(Joined(), "%PDF joined");
+    const std::string kept = "PDF_NoSaveDialog=" + test::Json(Joined().string()).dump();
+    const struct {
+        const char* name;
+        bool dialogShown;
+        bool joined;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"dialog cancelled", true, true, {"PDF_Complete=\"\""}},
+        {"no dialog shown", false, true, {kept, "PDF_Complete=\"\""}},
+        {"no dialog shown, joining failed", false, false, {"PDF_Complete=\"\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseTarget(std::nullopt, c.dialogShown);
+        fs::remove(Joined());
+        if (c.joined) test::WriteFile(Joined(), "%PDF joined");
         subject.page.Clear();
         subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
-        EXPECT_TRUE(fs::exists(Joined()));
+        EXPECT_EQ(fs::exists(Joined()), c.joined);
         std::vector<std::string> events;
         for (const auto& entry : subject.page.Of("event")) events.push_back(entry.name + "=" + entry.value.dump());
-        if (dialogShown) EXPECT_THAT(events, ElementsAre("PDF_Complete=\"\""));
-        else
-            EXPECT_THAT(events,
-                        ElementsAre("PDF_NoSaveDialog=" + test::Json(Joined().string()).dump(), "PDF_Complete=\"\""));
+        EXPECT_EQ(events, c.events);
         EXPECT_EQ(subject.producer->calls.back().second, "");
     }
 }
