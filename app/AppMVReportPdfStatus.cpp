@@ -39,6 +39,10 @@ void TAppMVReport::OnPDFStatus(pdf::TPDFStatus status, const std::string& text) 
             MoveFile(PrintoutFolder() / "merged.pdf", FTargetPrintFile);
         }
         const std::string target = FTargetPrintFile;
+        // Without a dialog nobody chose where the report goes, and the next one replaces it.
+        if (target.empty() && FTargetDialogNotShown && FChromeMaster && fs::exists(text)) {
+            FChromeMaster->Broadcast("PDF_NoSaveDialog", text);
+        }
         if (FChromeMaster) FChromeMaster->Broadcast("PDF_Complete", target);
         if (FPDFManager) FPDFManager->NotifyCompletion(target);
         break;

@@ -453,6 +453,32 @@ test('numbers in one column share their decimals', async () => {
   equal(cells, [['1.00', '4'], ['1.80', '12']], 'averages with two decimals, counts whole');
 });
 
+test('without a save dialog the report dialog says where the report stays and opens or shows it', async () => {
+  const kept = '/var/lib/Kaldo/report/printout/merged.pdf';
+  await openDialog();
+  createButton().click();
+  await settle();
+  host.event('PDF_NoSaveDialog', kept);
+  host.event('PDF_Complete', '');
+  await settle();
+  const notice = $('.dialog-box .kept-report');
+  check(notice, 'notice shown');
+  check(notice.textContent.includes('report_no_save_dialog'), 'says that no dialog could be shown');
+  equal(notice.querySelector('code.path').textContent, kept, 'path of the report');
+  const [open, showInFolder] = notice.querySelectorAll('button');
+  open.click();
+  equal(lastCall('ExecuteFile'), [kept], 'open');
+  showInFolder.click();
+  equal(lastCall('SelectFileInFolder'), [kept], 'show in folder');
+
+  createButton().click();  // the next report goes where a dialog put it: no notice
+  await settle();
+  host.event('PDF_Complete', '/home/u/job-000250.pdf');
+  await settle();
+  check(!$('.dialog-box .kept-report'), 'no notice after a dialog');
+  await closeDialog();
+});
+
 test('errors of the host appear as notices', async () => {
   const before = state.notices.length;
   host.event('error', 'Report is not available for selected job');

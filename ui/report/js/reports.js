@@ -2,6 +2,7 @@
 import { state, update, addNotice, configuredHosts, hostsInUse } from './store.js';
 import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
+import { onNoSaveDialog } from './kept-report.js';
 
 function hostStatus(s, ip) {
   const key = String(ip ?? '');
@@ -136,6 +137,7 @@ const events = {
     // A report whose joining failed still completes, without a file worth showing.
     if (!s.print.failed) s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
   },
+  PDF_NoSaveDialog: onNoSaveDialog,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 

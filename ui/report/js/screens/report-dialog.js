@@ -6,6 +6,7 @@ import { state, update } from '../store.js';
 import { objectOf, arrayOf } from '../format.js';
 import * as actions from '../actions.js';
 import { shownMeasurement } from './jobview.js';
+import { keptReportNotice } from '../kept-report.js';
 
 const MAIL_SETTINGS_KEY = 'mvreport.mail';
 export const SHEET_REPORT = 'Sheet report';
@@ -98,7 +99,7 @@ function progressView(print) {
     done && print.path ? h('div', { class: 'actions' }, h('code', { class: 'path' }, print.path),
       h('button', { onclick: () => actions.executeFile(print.path) }, t('open')),
       h('button', { onclick: () => actions.selectFileInFolder(print.path) }, t('show_in_folder'))) : null,
-    done && !print.path ? h('div', { class: 'muted' }, t('report_in_printout_folder')) : null,
+    done && !print.path ? keptReportNotice(print) ?? h('div', { class: 'muted' }, t('report_in_printout_folder')) : null,
     print.mailing ? h('div', { class: print.mailing === 'failed' ? 'failed' : 'muted' }, t(`mail_${print.mailing}`)) : null);
 }
 
