@@ -80,6 +80,8 @@ public:
     void SaveConfig(const std::string& freshDoc);
     void PersistJobSorting(const std::string& payload);
     void FolderBrowserDialogKaldo(const std::string& elementId);
+    /// An open dialog for an image file; the chosen file reaches the page like a chosen folder.
+    void FileBrowserDialogKaldo(const std::string& elementId);
     void SetActiveMonitor(const std::string& monitorIndex);
     void DeleteJobs(const std::string& namesArray);
     void PrintPDF(const std::string& request);
@@ -133,6 +135,7 @@ private:
     void SaveRecord();
     void ApplyHosts(const std::vector<TReportHost>& hosts);
     void CommitConfig();
+    webview::DialogAnswer PathChangedAnswer(const std::string& elementId, std::string notShownMessage);
     /// The save dialog; `then` runs once FTargetPrintFile holds the answer.
     void ChooseTargetFile(const std::string& jobName, std::function<void()> then);
     /// A message box on the main page, or later when there is no page yet.

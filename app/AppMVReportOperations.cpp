@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kJobDatabaseAdminAddress = "http://127.0.0.1:5984/photon/_design/photon/index.html#";
 constexpr const char* kFolderPickError = "Error on folder pick: ";
 constexpr const char* kNoDialogShown = "no folder dialog can be shown (no display or no dialog program such as zenity)";
+constexpr const char* kFilePickError = "Error on file pick: ";
+constexpr const char* kNoFileDialogShown =
+    "no file dialog can be shown (no display or no dialog program such as zenity)";
 
 // The whole text as a 32-bit whole number with an optional sign; nothing otherwise.
 std::optional<std::int32_t> WholeNumber(const std::string& text) {
@@ -73,6 +76,7 @@ void TAppMVReport::PublishPageOperations() {
     ops.Publish("SaveConfig", [this](const std::string& text) { SaveConfig(text); });
     ops.Publish("PersistJobSorting", [this](const std::string& text) { PersistJobSorting(text); });
     ops.Publish("FolderBrowserDialogKaldo", [this](const std::string& text) { FolderBrowserDialogKaldo(text); });
+    ops.Publish("FileBrowserDialogKaldo", [this](const std::string& text) { FileBrowserDialogKaldo(text); });
     ops.Publish("SetActiveMonitor", [this](const std::string& text) { SetActiveMonitor(text); });
     ops.Publish("DeleteJobs", [this](const std::string& text) { DeleteJobs(text); });
     ops.Publish("PrintPDF", [this](const std::string& text) { PrintPDF(text); });
@@ -155,17 +159,31 @@ void TAppMVReport::PersistJobSorting(const std::string& payload) {
     SaveConfig("");
 }
 
+// A confirmed path reaches the page as the event "pathchanged-" + the id of the element it is for.
+webview::DialogAnswer TAppMVReport::PathChangedAnswer(const std::string& elementId, std::string notShownMessage) {
+    return [this, alive = std::weak_ptr<bool>(FAlive), elementId, notShownMessage](webview::DialogOutcome outcome) {
+        if (alive.expired()) return;
+        if (!outcome.shown) return ShowMessage(notShownMessage);
+        if (!outcome.path || !FChromeMaster) return;
+        FChromeMaster->Broadcast("pathchanged-" + elementId, *outcome.path);
+    };
+}
+
 void TAppMVReport::FolderBrowserDialogKaldo(const std::string& elementId) {
-    std::weak_ptr<bool> alive = FAlive;
     try {
-        FServices.dialogs.PickFolder([this, alive, elementId](webview::DialogOutcome outcome) {
-            if (alive.expired()) return;
-            if (!outcome.shown) return ShowMessage(kFolderPickError + std::string(kNoDialogShown));
-            if (!outcome.path || !FChromeMaster) return;
-            FChromeMaster->Broadcast("pathchanged-" + elementId, *outcome.path);
-        });
+        FServices.dialogs.PickFolder(PathChangedAnswer(elementId, kFolderPickError + std::string(kNoDialogShown)));
     } catch (const std::exception& e) {
         ShowMessage(kFolderPickError + std::string(e.what()));
+    }
+}
+
+// The company logo is an image file, which a folder dialog cannot choose.
+void TAppMVReport::FileBrowserDialogKaldo(const std::string& elementId) {
+    try {
+        FServices.dialogs.PickOpenFile(webview::OpenFileRequest{},
+                                       PathChangedAnswer(elementId, kFilePickError + std::string(kNoFileDialogShown)));
+    } catch (const std::exception& e) {
+        ShowMessage(kFilePickError + std::string(e.what()));
     }
 }
 

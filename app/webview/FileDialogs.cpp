@@ -115,6 +115,13 @@ std::vector<std::string> DialogTool::FolderCommand() const {
     return {path, "--file-selection", "--directory"};
 }
 
+std::vector<std::string> DialogTool::OpenCommand(const OpenFileRequest& request) const {
+    std::string patterns;
+    for (const auto& pattern : request.patterns) patterns += (patterns.empty() ? "" : " ") + pattern;
+    if (kind == Kind::KDialog) return {path, "--getopenfilename", ".", patterns + "|" + request.filterName};
+    return {path, "--file-selection", "--file-filter=" + request.filterName + " | " + patterns};
+}
+
 DesktopFileDialogs::DesktopFileDialogs(asio::io_context& io, DialogTool tool) : io_(io), tool_(std::move(tool)) {}
 
 DesktopFileDialogs::~DesktopFileDialogs() = default;
@@ -134,6 +141,17 @@ void DesktopFileDialogs::PickFolder(DialogAnswer answer) {
         [](std::string chosen) {
             std::error_code ec;
             return fs::is_directory(chosen, ec) ? DialogOutcome::Chosen(std::move(chosen)) : DialogOutcome::Cancelled();
+        },
+        std::move(answer));
+}
+
+void DesktopFileDialogs::PickOpenFile(const OpenFileRequest& request, DialogAnswer answer) {
+    Run(
+        tool_.OpenCommand(request),
+        [](std::string chosen) {
+            std::error_code ec;
+            return fs::is_regular_file(chosen, ec) ? DialogOutcome::Chosen(std::move(chosen))
+                                                   : DialogOutcome::Cancelled();
         },
         std::move(answer));
 }

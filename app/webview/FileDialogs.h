@@ -18,6 +18,12 @@ struct SaveFileRequest {
     bool confirmOverwrite = true;
 };
 
+/// An open dialog's set-up: the kind of existing file it offers.
+struct OpenFileRequest {
+    std::string filterName = "Images";
+    std::vector<std::string> patterns = {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.svg", "*.webp"};
+};
+
 /// How a dialog ended: with a chosen path, cancelled, or never shown (no dialog program, or
 /// none that could reach a display).
 struct DialogOutcome {
@@ -39,6 +45,8 @@ public:
     virtual void PickSaveFile(const SaveFileRequest& request, DialogAnswer answer) = 0;
     /// An existing folder.
     virtual void PickFolder(DialogAnswer answer) = 0;
+    /// An existing file.
+    virtual void PickOpenFile(const OpenFileRequest& request, DialogAnswer answer) = 0;
 };
 
 /// The desktop's dialog program, if any.
@@ -52,6 +60,7 @@ struct DialogTool {
     /// The command line of a save dialog or a folder dialog.
     std::vector<std::string> SaveCommand(const SaveFileRequest& request) const;
     std::vector<std::string> FolderCommand() const;
+    std::vector<std::string> OpenCommand(const OpenFileRequest& request) const;
 };
 
 /// Native dialogs through the desktop's dialog program; without one, or when it cannot reach
@@ -63,6 +72,7 @@ public:
 
     void PickSaveFile(const SaveFileRequest& request, DialogAnswer answer) override;
     void PickFolder(DialogAnswer answer) override;
+    void PickOpenFile(const OpenFileRequest& request, DialogAnswer answer) override;
 
 private:
     struct Stream;

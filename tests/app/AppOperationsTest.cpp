@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace mv::test {
@@ -272,6 +273,31 @@ TEST_F(AppOperationsTest, FolderDialogPostsThePathChangedEventOnlyWhenConfirmed)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Error on folder pick: no folder dialog can be shown", 0), 0u) << messages[0];
     EXPECT_TRUE(under.page.Of("event").empty());
+}
+
+TEST_F(AppOperationsTest, LogoDialogOffersImageFilesAndPostsTheChosenFile) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.dialogs.answers = {std::string("/srv/logos/acme.png"), std::nullopt};
+    under.Call("FileBrowserDialogKaldo", "pdf-company-logo");
+    under.Call("FileBrowserDialogKaldo", "pdf-company-logo");
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 2; }, 5s));
+    ASSERT_EQ(under.dialogs.openRequests.size(), 2u);
+    const auto& patterns = under.dialogs.openRequests[0].patterns;
+    EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.png"), patterns.end());
+    EXPECT_EQ(under.dialogs.folderRequests, 0);
+    const auto events = under.page.Of("event");
+    ASSERT_EQ(events.size(), 1u);  // the cancelled dialog posts nothing
+    EXPECT_EQ(events[0].name, "pathchanged-pdf-company-logo");
+    EXPECT_EQ(events[0].value, "/srv/logos/acme.png");
+
+    under.page.Clear();
+    under.dialogs.shown = false;
+    under.Call("FileBrowserDialogKaldo", "pdf-company-logo");
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 3; }, 5s));
+    const auto messages = under.page.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Error on file pick: no file dialog can be shown", 0), 0u) << messages[0];
 }
 
 TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {

@@ -46,6 +46,11 @@ void FakeDialogs::PickFolder(webview::DialogAnswer answer) {
     Answer(std::move(answer));
 }
 
+void FakeDialogs::PickOpenFile(const webview::OpenFileRequest& request, webview::DialogAnswer answer) {
+    openRequests.push_back(request);
+    Answer(std::move(answer));
+}
+
 AppFolderFixture::AppFolderFixture(const Json& defaultConfig) {
     const TAppFolders folders = Folders();
     std::filesystem::create_directories(folders.DefaultConfigFile().parent_path());

@@ -63,6 +63,7 @@ public:
     explicit FakeDialogs(asio::io_context& io) : io_(io) {}
     void PickSaveFile(const webview::SaveFileRequest& request, webview::DialogAnswer answer) override;
     void PickFolder(webview::DialogAnswer answer) override;
+    void PickOpenFile(const webview::OpenFileRequest& request, webview::DialogAnswer answer) override;
 
     std::deque<std::optional<std::string>> answers;
     bool shown = true;
@@ -70,6 +71,7 @@ public:
     int answered = 0;
     std::vector<webview::SaveFileRequest> saveRequests;
     int folderRequests = 0;
+    std::vector<webview::OpenFileRequest> openRequests;
 
 private:
     void Answer(webview::DialogAnswer answer);

@@ -26,17 +26,20 @@ DialogTool FakeTool(const TempFolder& folder, const std::string& answer, int sta
     return {DialogTool::Kind::Zenity, script.string()};
 }
 
+enum class Dialog { Save, Folder, Image };
+
 // Opens a dialog; `answer` is filled on the loop, never inside the call.
-void Open(IFileDialogs& dialogs, bool folder, std::optional<DialogOutcome>& answer) {
+void Open(IFileDialogs& dialogs, Dialog dialog, std::optional<DialogOutcome>& answer) {
     auto take = [&answer](DialogOutcome outcome) { answer = std::move(outcome); };
-    if (folder) dialogs.PickFolder(take);
+    if (dialog == Dialog::Folder) dialogs.PickFolder(take);
+    else if (dialog == Dialog::Image) dialogs.PickOpenFile(OpenFileRequest{}, take);
     else dialogs.PickSaveFile(SaveFileRequest{"Job 12"}, take);
     EXPECT_FALSE(answer.has_value());
 }
 
-DialogOutcome Ask(IFileDialogs& dialogs, asio::io_context& io, bool folder) {
+DialogOutcome Ask(IFileDialogs& dialogs, asio::io_context& io, Dialog dialog) {
     std::optional<DialogOutcome> answer;
-    Open(dialogs, folder, answer);
+    Open(dialogs, dialog, answer);
     io.run();
     return answer.value_or(DialogOutcome{std::string("no answer"), true});
 }
@@ -48,26 +51,31 @@ TEST(DesktopFileDialogs, ReadTheDesktopDialogsAnswer) {
         const char* answer;
         int status;
         const char* complaint;
-        bool pickFolder;
+        Dialog dialog;
         DialogOutcome expected;
     };
     const std::string existing = folder.Path().string();
+    const std::string logo = folder.Write("logo.png", "png").string();
     const Case cases[] = {
-        {"/home/op/report.pdf", 0, "", false, DialogOutcome::Chosen("/home/op/report.pdf")},
-        {"/home/op/report", 0, "", false, DialogOutcome::Chosen("/home/op/report.pdf")},  // the extension is added
-        {"/home/op/report.pdf", 1, "Gtk-Message: mapped without a transient parent", false, DialogOutcome::Cancelled()},
-        {"", 0, "", false, DialogOutcome::Cancelled()},
-        {existing.c_str(), 0, "", true, DialogOutcome::Chosen(existing)},
-        {"/no/such/folder", 0, "", true, DialogOutcome::Cancelled()},  // a folder must exist
+        {"/home/op/report.pdf", 0, "", Dialog::Save, DialogOutcome::Chosen("/home/op/report.pdf")},
+        {"/home/op/report", 0, "", Dialog::Save, DialogOutcome::Chosen("/home/op/report.pdf")},  // extension added
+        {"/home/op/report.pdf", 1, "Gtk-Message: mapped without a transient parent", Dialog::Save,
+         DialogOutcome::Cancelled()},
+        {"", 0, "", Dialog::Save, DialogOutcome::Cancelled()},
+        {existing.c_str(), 0, "", Dialog::Folder, DialogOutcome::Chosen(existing)},
+        {"/no/such/folder", 0, "", Dialog::Folder, DialogOutcome::Cancelled()},  // a folder must exist
+        {logo.c_str(), 0, "", Dialog::Image, DialogOutcome::Chosen(logo)},
+        {existing.c_str(), 0, "", Dialog::Image, DialogOutcome::Cancelled()},  // a folder is no image file
+        {"/no/such/logo.png", 0, "", Dialog::Image, DialogOutcome::Cancelled()},
         // The dialog program could not show anything.
-        {"", 1, "(zenity:42): Gtk-WARNING **: cannot open display: :9", false, DialogOutcome::NotShown()},
-        {"", 1, "(zenity:42): Gtk-WARNING **: cannot open display: :9", true, DialogOutcome::NotShown()},
-        {"", 255, "", false, DialogOutcome::NotShown()},
+        {"", 1, "(zenity:42): Gtk-WARNING **: cannot open display: :9", Dialog::Save, DialogOutcome::NotShown()},
+        {"", 1, "(zenity:42): Gtk-WARNING **: cannot open display: :9", Dialog::Folder, DialogOutcome::NotShown()},
+        {"", 255, "", Dialog::Save, DialogOutcome::NotShown()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + " / " + std::to_string(c.status) + " / " + c.complaint);
         DesktopFileDialogs dialogs(io, FakeTool(folder, c.answer, c.status, c.complaint));
-        EXPECT_EQ(Ask(dialogs, io, c.pickFolder), c.expected);
+        EXPECT_EQ(Ask(dialogs, io, c.dialog), c.expected);
         io.restart();
     }
 }
@@ -75,9 +83,10 @@ TEST(DesktopFileDialogs, ReadTheDesktopDialogsAnswer) {
 TEST(DesktopFileDialogs, WithoutADesktopNoDialogIsShown) {
     asio::io_context io;
     DesktopFileDialogs dialogs(io, DialogTool{});
-    EXPECT_EQ(Ask(dialogs, io, false), DialogOutcome::NotShown());
-    io.restart();
-    EXPECT_EQ(Ask(dialogs, io, true), DialogOutcome::NotShown());
+    for (Dialog dialog : {Dialog::Save, Dialog::Folder, Dialog::Image}) {
+        EXPECT_EQ(Ask(dialogs, io, dialog), DialogOutcome::NotShown());
+        io.restart();
+    }
 }
 
 TEST(DialogTool, BuildsTheDialogCommands) {
@@ -90,6 +99,11 @@ TEST(DialogTool, BuildsTheDialogCommands) {
     EXPECT_EQ(kdialog.SaveCommand(SaveFileRequest{"a.pdf"}),
               (std::vector<std::string>{"/usr/bin/kdialog", "--getsavefilename", "a.pdf", "*.pdf"}));
     EXPECT_EQ(kdialog.FolderCommand(), (std::vector<std::string>{"/usr/bin/kdialog", "--getexistingdirectory"}));
+    const OpenFileRequest images{"Images", {"*.png", "*.jpg"}};
+    EXPECT_EQ(zenity.OpenCommand(images),
+              (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--file-filter=Images | *.png *.jpg"}));
+    EXPECT_EQ(kdialog.OpenCommand(images),
+              (std::vector<std::string>{"/usr/bin/kdialog", "--getopenfilename", ".", "*.png *.jpg|Images"}));
 }
 
 // ---- The real dialog program on a display of its own ----
@@ -150,17 +164,18 @@ TEST(DesktopFileDialogs, TheDesktopsDialogIsShownAndItsAnswerTaken) {
     const std::string target = (folder.Path() / "chosen report.pdf").string();
     const std::string picked = (folder.Path() / "picked folder").string();
     std::filesystem::create_directory(picked);
+    const std::string logo = folder.Write("company logo.png", "png").string();
     struct Case {
-        bool pickFolder;
+        Dialog dialog;
         const char* selectKey;
         std::string typed;
-    } cases[] = {{false, "ctrl+a", target}, {true, "ctrl+l", picked}};
+    } cases[] = {{Dialog::Save, "ctrl+a", target}, {Dialog::Folder, "ctrl+l", picked}, {Dialog::Image, "ctrl+l", logo}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         asio::io_context io;
         DesktopFileDialogs dialogs(io, tool);
         std::optional<DialogOutcome> answer;
-        Open(dialogs, c.pickFolder, answer);
+        Open(dialogs, c.dialog, answer);
         AnswerDialog(io, answer, c.selectKey, c.typed);
         ASSERT_TRUE(answer.has_value()) << "the dialog was not answered";
         EXPECT_EQ(*answer, DialogOutcome::Chosen(c.typed));

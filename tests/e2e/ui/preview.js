@@ -47,7 +47,7 @@ whenListed(() => {
     setTimeout(() => {
       host.commit('SetSearchingIP', 'No IP Address');
       host.event('FinishedIPSearch', '');
-      host.event('pathchanged-pdf-company-logo', '/srv/logos');
+      host.event('pathchanged-pdf-company-logo', '/srv/logos/acme.png');
     }, 300);
   }
   if (screen === 'report') {

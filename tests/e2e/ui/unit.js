@@ -567,23 +567,24 @@ test('settings operations: language, monitor, templates and the logo folder', as
   equal(JSON.parse(lastCall('AddNewPDF')[0]), { originalName: 'Daily', name: '' }, 'delete template');
 });
 
-test('the company logo is an image file: the chosen folder starts its path, a folder alone is not saved', async () => {
+test('the company logo is chosen as an image file; a path that names none is not saved', async () => {
   const saves = host.calls('SaveConfig').length;
   $('.template-editor .inline button').click();
-  equal(lastCall('FolderBrowserDialogKaldo'), ['pdf-company-logo'], 'folder picker');
-  host.event('pathchanged-pdf-company-logo', '/srv/logos');
+  equal(lastCall('FileBrowserDialogKaldo'), ['pdf-company-logo'], 'file picker');
+  host.event('pathchanged-pdf-company-logo', '/srv/logos/acme.png');
   await settle();
-  await new Promise((resolve) => setTimeout(resolve, 10));
   const logo = $('#pdf-company-logo');
-  equal(logo.value, '/srv/logos/', 'picked folder');
+  equal(logo.value, '/srv/logos/acme.png', 'picked file');
   const save = $('.template-editor .actions button.primary');
+  check(!save.disabled && $('.template-editor .failed').hidden, 'an image file is fine');
+  logo.value = '';
+  type(logo, '/srv/logos/');
   check(save.disabled, 'a folder is no logo');
   check(!$('.template-editor .failed').hidden, 'the field says what is missing');
   save.click();
   equal(host.calls('SaveConfig').length, saves, 'nothing saved');
-  check(document.activeElement === logo, 'the cursor waits in the field for the file name');
   type(logo, 'logo.png');
-  check(!save.disabled && $('.template-editor .failed').hidden, 'an image file is fine');
+  check(!save.disabled, 'a typed image file is fine too');
   save.click();
   equal(JSON.parse(lastCall('SaveConfig')[0]).pdf_config[0].company_logo, '/srv/logos/logo.png', 'template saved with the logo file');
   const cases = [['/srv/logo.PNG', true], ['C:\\logos\\firm.jpeg', true], ['/srv/logos/', false], ['/srv/logos', false], ['/srv/.png', false]];

@@ -68,7 +68,7 @@ export function saveHosts(hosts) {
 export const setLanguage = (code) => call('SetLanguage', code);
 export const setActiveMonitor = (index) => call('SetActiveMonitor', String(index));
 export const addNewPDF = (originalName, name) => call('AddNewPDF', { originalName, name });
-export const pickFolder = (elementId) => call('FolderBrowserDialogKaldo', elementId);
+export const pickFile = (elementId) => call('FileBrowserDialogKaldo', elementId);
 export const printPDF = (request) => {
   update((s) => { s.print = { running: true, progress: 0, path: null, mailing: request.email ? 'waiting' : '', failed: false }; });
   call('PrintPDF', request);

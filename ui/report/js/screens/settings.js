@@ -109,8 +109,7 @@ function templateEditor(template, index, config) {
   const draft = JSON.parse(JSON.stringify(template));
   draft.print_report = objectOf(draft.print_report);
   draft.sheet_report = objectOf(draft.sheet_report);
-  // The host offers a folder dialog only, so the chosen folder starts the path and the user
-  // names the image file in it; a folder alone would print no logo, so it is not saved.
+  // The logo is an image file; a typed path that names none would print no logo, so it is not saved.
   const logoProblem = h('div', { class: 'failed field-note', role: 'alert' }, t('logo_not_image'));
   const saveButton = h('button', { class: 'primary', onclick: () => save() }, t('save_template'));
   const checkLogo = () => {
@@ -123,9 +122,8 @@ function templateEditor(template, index, config) {
     oninput: (event) => { draft.company_logo = event.target.value; checkLogo(); } });
   const picked = state.pickedPaths[LOGO_PICKER_ID];
   if (picked !== undefined && picked !== '') {
-    logo.value = picked.endsWith('/') ? picked : `${picked}/`;
-    draft.company_logo = logo.value;
-    setTimeout(() => { logo.focus(); logo.setSelectionRange(logo.value.length, logo.value.length); });
+    logo.value = picked;
+    draft.company_logo = picked;
   }
   checkLogo();
   const save = () => {
@@ -140,7 +138,7 @@ function templateEditor(template, index, config) {
     h('div', { class: 'form' },
       h('label', {}, t('company_name'), h('input', { value: draft.company_name ?? '', oninput: (event) => { draft.company_name = event.target.value; } })),
       h('label', {}, t('company_logo'), h('span', { class: 'inline' }, logo,
-        h('button', { title: t('choose_logo_folder_hint'), onclick: () => actions.pickFolder(LOGO_PICKER_ID) }, t('choose_folder')))),
+        h('button', { title: t('choose_logo_file_hint'), onclick: () => actions.pickFile(LOGO_PICKER_ID) }, t('choose_file')))),
       logoProblem,
       h('label', {}, t('paper'), h('select', { onchange: (event) => { draft.paper = event.target.value; } },
         PAPERS.map((paper) => h('option', { value: paper, selected: (draft.paper || 'A4') === paper }, paper)))),
