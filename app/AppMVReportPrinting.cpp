@@ -1,6 +1,7 @@
 // Starting a PDF report from the main page and choosing the file it goes to.
 
 #include "app/AppMVReport.h"
+#include "foundation/BoundedJson.h"
 
 #include <filesystem>
 
@@ -20,7 +21,7 @@ int MeasurementNumber(const nlohmann::ordered_json& number) {
 
 void TAppMVReport::PrintPDF(const std::string& request) {
     std::filesystem::create_directories(PrintoutFolder());
-    const Json params = Json::parse(request);
+    const Json params = ParseBoundedJson<Json>(request);
     const bool sheetReport = params.value("reportType", Json()) == kSheetReport;
     const Json number = params.value("number", Json());
     const int sheetNumber = sheetReport ? MeasurementNumber(number) : 0;

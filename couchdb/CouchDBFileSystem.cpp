@@ -1,6 +1,7 @@
 #include "couchdb/CouchDBFileSystem.h"
 
 #include "foundation/TStr.h"
+#include "foundation/BoundedJson.h"
 
 #include <stdexcept>
 
@@ -45,7 +46,7 @@ CouchJson TCouchDBFileSystem::GetDocument(const std::string& dbName, const std::
         std::filesystem::path file = DocumentFile(dbName, docId);
         std::filesystem::create_directories(file.parent_path());
         if (!std::filesystem::exists(file)) return CouchJson::object();
-        return CouchJson::parse(TStr::ReadUnicodeSafe(file));
+        return ParseBoundedJson<CouchJson>(TStr::ReadUnicodeSafe(file));
     } catch (const std::exception&) {
         return CouchJson::object();
     }

@@ -5,6 +5,7 @@
 #include "tasks/DebugOutput.h"
 #include "tasks/DesignDocuments.h"
 #include "tasks/JobsMessages.h"
+#include "foundation/BoundedJson.h"
 
 #include <stdexcept>
 
@@ -87,7 +88,7 @@ void TParallelJobsThread::HandleCommand(const tasks::TaskMessage& command) {
 }
 
 void TParallelJobsThread::DeleteJobs(const std::string& idsText) {
-    for (const auto& element : CouchJson::parse(idsText)) {
+    for (const auto& element : ParseBoundedJson<CouchJson>(idsText)) {
         try {
             const std::string id = element.get<std::string>();
             const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, id);

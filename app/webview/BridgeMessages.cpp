@@ -1,4 +1,5 @@
 #include "app/webview/BridgeMessages.h"
+#include "foundation/BoundedJson.h"
 
 #include <ctime>
 #include <cstdio>
@@ -6,7 +7,7 @@
 namespace mv::webview {
 
 std::optional<PageCall> ParsePageCall(const std::string& messageText) {
-    Json message = Json::parse(messageText, nullptr, false);
+    Json message = TryParseBoundedJson<Json>(messageText);
     if (!message.is_object()) return std::nullopt;
     auto function = message.find("_function");
     if (function == message.end() || !function->is_string()) return std::nullopt;

@@ -148,11 +148,15 @@ TEST_F(BulkImportTest, AnEmptyListCreatesAMissingDatabaseAndWritesNothing) {
 TEST_F(BulkImportTest, AFileThatCannotBeReadStopsTheImportBeforeAnyWrite) {
     File("good.json", {{"_id", "good"}});
     WriteFile(folder.Path() / "bad.json", "{not json");
+    const int depth = 100'000;
+    WriteFile(folder.Path() / "deep.json",
+              R"({"_id":"deep","v":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
     struct Case {
         std::string file;
         std::string answerStart;
     } cases[] = {
         {"bad.json", "text:error_Error reading file: bad.json: "},
+        {"deep.json", "text:error_Error reading file: deep.json: JSON text nested deeper than 512 levels"},
         {"missing.json", "text:error_Error reading file: missing.json: Error reading file " +
                              (folder.Path() / "missing.json").string() + ": "},
     };
