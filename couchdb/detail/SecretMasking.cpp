@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace mv::detail {
@@ -151,15 +152,24 @@ std::string MaskPasswordMembers(std::string_view text) {
 // A password as it may stand in a text: as written, URI-encoded and JSON-escaped.
 void AddSecretForms(std::vector<std::string>& forms, const std::string& secret) {
     if (secret.empty()) return;
-    const std::string escaped = nlohmann::json(secret).dump();
+    // A password that is not UTF-8 cannot have been written as JSON text; replacing its broken
+    // bytes only keeps the dump from throwing.
+    const std::string escaped = nlohmann::json(secret).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     for (std::string form : {secret, EncodeURIComponent(secret), escaped.substr(1, escaped.size() - 2)})
         if (std::ranges::find(forms, form) == forms.end()) forms.push_back(std::move(form));
+}
+
+// The first occurrence of secret at or after from; memmem's two-way search keeps this linear
+// also for a long secret that nearly matches everywhere.
+std::size_t FindFrom(std::string_view text, std::string_view secret, std::size_t from) {
+    const void* found = memmem(text.data() + from, text.size() - from, secret.data(), secret.size());
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
 }
 
 std::string MaskOccurrences(std::string text, std::string_view secret) {
     std::string out;
     std::size_t copied = 0;
-    for (std::size_t at = text.find(secret); at != npos; at = text.find(secret, copied)) {
+    for (std::size_t at = FindFrom(text, secret, 0); at != npos; at = FindFrom(text, secret, copied)) {
         out.append(text, copied, at - copied).append(kMask);
         copied = at + secret.size();
     }
