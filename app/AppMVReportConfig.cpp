@@ -4,8 +4,8 @@
 #include "app/AppMVReport.h"
 
 #include "couchdb/CouchDBFileSystem.h"
-#include "foundation/TStr.h"
 #include "foundation/BoundedJson.h"
+#include "foundation/TStr.h"
 
 #include <algorithm>
 #include <cctype>

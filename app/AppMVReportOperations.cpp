@@ -2,9 +2,9 @@
 
 #include "app/AppMVReport.h"
 
+#include "foundation/BoundedJson.h"
 #include "foundation/TApp.h"
 #include "foundation/TStr.h"
-#include "foundation/BoundedJson.h"
 
 #include <charconv>
 #include <cstdio>

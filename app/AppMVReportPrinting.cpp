@@ -1,6 +1,7 @@
 // Starting a PDF report from the main page and choosing the file it goes to.
 
 #include "app/AppMVReport.h"
+
 #include "foundation/BoundedJson.h"
 
 #include <filesystem>

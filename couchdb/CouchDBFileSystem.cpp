@@ -1,7 +1,7 @@
 #include "couchdb/CouchDBFileSystem.h"
 
-#include "foundation/TStr.h"
 #include "foundation/BoundedJson.h"
+#include "foundation/TStr.h"
 
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
 #include "tasks/ParallelExportCTP.h"
 
+#include "foundation/BoundedJson.h"
 #include "foundation/TStr.h"
 #include "tasks/ExportCTPDocuments.h"
 #include "tasks/ExportCTPMembers.h"
 #include "tasks/ExportCTPMerge.h"
-#include "foundation/BoundedJson.h"
 
 #include <thread>
 

@@ -1,11 +1,11 @@
 #include "tasks/ParallelJobsThread.h"
 
+#include "foundation/BoundedJson.h"
 #include "foundation/TApp.h"
 #include "tasks/DailyResults.h"
 #include "tasks/DebugOutput.h"
 #include "tasks/DesignDocuments.h"
 #include "tasks/JobsMessages.h"
-#include "foundation/BoundedJson.h"
 
 #include <stdexcept>
 

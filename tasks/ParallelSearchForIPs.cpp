@@ -1,8 +1,8 @@
 #include "tasks/ParallelSearchForIPs.h"
 
+#include "foundation/BoundedJson.h"
 #include "tasks/DebugOutput.h"
 #include "tasks/SearchForIPsCandidates.h"
-#include "foundation/BoundedJson.h"
 
 #include <thread>
 

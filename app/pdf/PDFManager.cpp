@@ -4,8 +4,8 @@
 #include "app/pdf/MergePages.h"
 #include "app/pdf/PageSetup.h"
 #include "app/pdf/ParallelSendEmail.h"
-#include "tasks/DebugOutput.h"
 #include "foundation/BoundedJson.h"
+#include "tasks/DebugOutput.h"
 
 #include <asio/post.hpp>
 

@@ -1,4 +1,5 @@
 #include "app/webview/BridgeMessages.h"
+
 #include "foundation/BoundedJson.h"
 
 #include <ctime>

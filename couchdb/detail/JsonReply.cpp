@@ -1,4 +1,5 @@
 #include "couchdb/detail/JsonReply.h"
+
 #include "foundation/BoundedJson.h"
 
 namespace mv::detail {

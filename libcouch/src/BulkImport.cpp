@@ -7,8 +7,8 @@
 #include "detail/ErrorAnswer.h"
 #include "detail/FolderPath.h"
 #include "detail/LocalServer.h"
-#include "foundation/TStr.h"
 #include "foundation/BoundedJson.h"
+#include "foundation/TStr.h"
 
 #include <stdexcept>
 #include <unordered_map>
