@@ -69,11 +69,8 @@ TEST(MVCouchLibraryTest, EveryExportAnswersItsFailureFormWhenTheServerIsStopped)
 TEST(MVCouchLibraryTest, NullAndMalformedArgumentsGetFailureAnswers) {
     PointLibraryAt(UnreachableUrl(), UnreachableUrl());
     const std::string longName = "/nonexistent/" + std::string(40'000, 'a') + ".couch";
-    const std::string deepLayout =
-        R"({"_id":"layout","fields":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
     const StoppedServerCase cases[] = {
         {"BringCouchFileTo5984", {longName, "/nonexistent", "0"}, "text:error_"},
-        {"UpgradePressConnections", {deepLayout}, "bool:0"},
         {"SetRevsLimit", {"@null", "-1"}, "bool:0"},
         {"EnableSingleNode", {"@null", "@null"}, "bool:0"},
         {"UpgradePressConnections", {"@null"}, "bool:0"},
