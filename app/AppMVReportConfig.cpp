@@ -4,6 +4,7 @@
 #include "app/AppMVReport.h"
 
 #include "couchdb/CouchDBFileSystem.h"
+#include "foundation/BoundedJson.h"
 #include "foundation/TStr.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ void TAppMVReport::ReadConfig() {
 
 // The first start: the shipped default document becomes the configuration document.
 void TAppMVReport::SeedConfigDocument() {
-    CouchJson doc = CouchJson::parse(TStr::ReadUnicodeSafe(FFolders.DefaultConfigFile()));
+    CouchJson doc = ParseBoundedJson<CouchJson>(TStr::ReadUnicodeSafe(FFolders.DefaultConfigFile()));
     if (!doc.is_object())
         throw std::runtime_error("Error reading file " + FFolders.DefaultConfigFile().string() + ": not a JSON object");
     doc.erase("_rev");
@@ -54,7 +55,7 @@ void TAppMVReport::SeedConfigDocument() {
 void TAppMVReport::SaveConfig(const std::string& freshDoc) {
     try {
         if (!freshDoc.empty()) {
-            TAppMVReportConfigDoc fresh = TAppMVReportConfigDoc::FromJson(Json::parse(freshDoc));
+            TAppMVReportConfigDoc fresh = TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(freshDoc));
             fresh._id = kConfigDocument;
             fresh._rev = FCouch->GetDocumentRevision(kConfigDatabase, fresh._id);
             FConfig = std::move(fresh);
@@ -80,7 +81,7 @@ void TAppMVReport::LoadLanguage(const std::string& code) {
     Json language;
     try {
         CheckLanguageCode(code);
-        language = Json::parse(TStr::ReadUnicodeSafe(FFolders.LanguageFile(code)));
+        language = ParseBoundedJson<Json>(TStr::ReadUnicodeSafe(FFolders.LanguageFile(code)));
     } catch (const std::exception& e) {
         return ShowMessage(std::string("Error loading language: ") + e.what());
     }

@@ -2,6 +2,7 @@
 
 #include "app/AppMVReport.h"
 
+#include "foundation/BoundedJson.h"
 #include "foundation/TApp.h"
 #include "foundation/TStr.h"
 
@@ -108,7 +109,7 @@ void TAppMVReport::InitialLoad() {
 }
 
 void TAppMVReport::AddNewPDF(const std::string& payload) {
-    const Json request = Json::parse(payload);
+    const Json request = ParseBoundedJson<Json>(payload);
     const std::string originalName = TextMember(request, "originalName");
     const std::string name = TextMember(request, "name");
     auto& templates = FConfig.pdf_config;
@@ -135,7 +136,7 @@ void TAppMVReport::CloseApplication() {
 }
 
 void TAppMVReport::LoadJob(const std::string& payload) {
-    const Json request = Json::parse(payload);
+    const Json request = ParseBoundedJson<Json>(payload);
     auto initial = request.find("initial");
     FPreventJobLoadNavigation = initial != request.end() && initial->is_boolean() && initial->get<bool>();
     const std::int64_t thread = IntegerMember(request, "thread", -1);
@@ -153,7 +154,7 @@ void TAppMVReport::MinimizeApplication() {
 }
 
 void TAppMVReport::PersistJobSorting(const std::string& payload) {
-    const Json sorting = Json::parse(payload);
+    const Json sorting = ParseBoundedJson<Json>(payload);
     FConfig.joblist_sorting_field = TextMember(sorting, "field");
     FConfig.joblist_sorting_direction = static_cast<std::int32_t>(IntegerMember(sorting, "direction", 0));
     SaveConfig("");
@@ -221,11 +222,11 @@ void TAppMVReport::OpenDevTools() {
 }
 
 void TAppMVReport::ReloadRemoteHosts(const std::string& configDoc) {
-    ApplyHosts(TAppMVReportConfigDoc::FromJson(Json::parse(configDoc)).remote_hosts);
+    ApplyHosts(TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(configDoc)).remote_hosts);
 }
 
 void TAppMVReport::LoadJobSheets(const std::string& payload) {
-    const Json request = Json::parse(payload);
+    const Json request = ParseBoundedJson<Json>(payload);
     if (FJobs) FJobs->GetJobSheets(TextMember(request, "job"), static_cast<int>(IntegerMember(request, "thread", -1)));
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/AppMVReport.h"
 
+#include "foundation/BoundedJson.h"
+
 #include <filesystem>
 
 namespace mv {
@@ -20,7 +22,7 @@ int MeasurementNumber(const nlohmann::ordered_json& number) {
 
 void TAppMVReport::PrintPDF(const std::string& request) {
     std::filesystem::create_directories(PrintoutFolder());
-    const Json params = Json::parse(request);
+    const Json params = ParseBoundedJson<Json>(request);
     const bool sheetReport = params.value("reportType", Json()) == kSheetReport;
     const Json number = params.value("number", Json());
     const int sheetNumber = sheetReport ? MeasurementNumber(number) : 0;

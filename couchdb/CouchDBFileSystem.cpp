@@ -1,5 +1,6 @@
 #include "couchdb/CouchDBFileSystem.h"
 
+#include "foundation/BoundedJson.h"
 #include "foundation/TStr.h"
 
 #include <stdexcept>
@@ -46,7 +47,7 @@ CouchJson TCouchDBFileSystem::GetDocument(const std::string& dbName, const std::
         std::filesystem::create_directories(file.parent_path());
         if (!std::filesystem::exists(file)) return CouchJson::object();
         // Callers read members of the answer: a file holding anything but an object holds no document.
-        CouchJson document = CouchJson::parse(TStr::ReadUnicodeSafe(file));
+        CouchJson document = ParseBoundedJson<CouchJson>(TStr::ReadUnicodeSafe(file));
         return document.is_object() ? document : CouchJson::object();
     } catch (const std::exception&) {
         return CouchJson::object();

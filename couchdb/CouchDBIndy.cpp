@@ -36,16 +36,19 @@ std::string OneLine(std::string_view text) {
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-[[noreturn]] void ThrowMappedStatus(const EHttpStatusError& error, const std::string& path, const std::string& body) {
+// Texts that a server echoes (a refused body, a reason) pass through the secret masking, with the
+// client's own password among the secrets.
+[[noreturn]] void ThrowMappedStatus(const EHttpStatusError& error, const std::string& path, const std::string& body,
+                                    std::string_view clientPassword) {
     switch (error.StatusCode()) {
     case 400:
         throw ECouchError_BadRequest("Bad request: " + path);
     case 403:
-        throw ECouchError_Forbidden(detail::ExtractReason(error.ReplyBody()));
+        throw ECouchError_Forbidden(detail::MaskSecrets(detail::ExtractReason(error.ReplyBody()), clientPassword));
     case 404:
         throw ECouchError_NotFound("Resource not found: " + path);
     case 409:
-        throw ECouchError_Conflict("Conflict: " + path + " " + detail::MaskSecrets(body));
+        throw ECouchError_Conflict("Conflict: " + path + " " + detail::MaskSecrets(body, clientPassword));
     case 412:
         throw ECouchError_DbExists("Database exists: " + path);
     default:
@@ -121,7 +124,7 @@ void TCouchDBIndy::ExecuteRequest(TVerb verb, const std::string& path, CouchJson
         SendAndRead(verb, url, result, body);
     } catch (const EHttpStatusError& error) {
         bool retried = error.StatusCode() == 500 && (verb == TVerb::Get || verb == TVerb::Post);
-        if (!retried || !options_.retryAfterServerError) ThrowMappedStatus(error, path, body);
+        if (!retried || !options_.retryAfterServerError) ThrowMappedStatus(error, path, body, httpServer_->Password());
         RetryAfterServerError(verb, url, result, body);
     } catch (const EHttpSocketError& error) {
         if (verb == TVerb::Head && options_.headNeverRaises) {

@@ -39,7 +39,8 @@ run_target() {
   fi
   local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
-  local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3
+  # Inputs up to 1 MB, so that faults that only grow with the length of a text show.
+  local args=(-max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3
               -artifact_prefix="$artifacts" "$corpus")
   source_dir=$(dirname "$(find "$root" -path "$build" -prune -o -name "$target.cpp" -print | head -n 1)")
   [ -d "$source_dir/seeds" ] && args+=("$source_dir/seeds")

@@ -1,5 +1,6 @@
 #include "tasks/ParallelExportCTP.h"
 
+#include "foundation/BoundedJson.h"
 #include "foundation/TStr.h"
 #include "tasks/ExportCTPDocuments.h"
 #include "tasks/ExportCTPMembers.h"
@@ -73,14 +74,14 @@ void TParallelExportCTP::Run() {
 TParallelExportCTP::TExportInput TParallelExportCTP::ReadInput() const {
     const auto& params = CurrentTask()->Param();
     TExportInput input;
-    input.selection = Json::parse(params.Text("Raw"));
+    input.selection = ParseBoundedJson<Json>(params.Text("Raw"));
     CheckSelection(input.selection);
     input.screening = params.Text("Screening");
     params.Boolean("UseRemoteDB");  // required, though it changes nothing
     if (params.Has("IsManual")) input.manual = params.Boolean("IsManual");
     if (params.Has("RemoteIP")) input.remoteIP = params.Text("RemoteIP");
     if (params.Has("AutoConfig")) {
-        input.autoModeConfig = Json::parse(params.Text("AutoConfig"));
+        input.autoModeConfig = ParseBoundedJson<Json>(params.Text("AutoConfig"));
         if (!input.autoModeConfig.is_object()) throw std::invalid_argument("the automatic-mode settings are no object");
     }
     return input;

@@ -1,5 +1,6 @@
 #include "tasks/ParallelJobsThread.h"
 
+#include "foundation/BoundedJson.h"
 #include "foundation/TApp.h"
 #include "tasks/DailyResults.h"
 #include "tasks/DebugOutput.h"
@@ -87,7 +88,7 @@ void TParallelJobsThread::HandleCommand(const tasks::TaskMessage& command) {
 }
 
 void TParallelJobsThread::DeleteJobs(const std::string& idsText) {
-    for (const auto& element : CouchJson::parse(idsText)) {
+    for (const auto& element : ParseBoundedJson<CouchJson>(idsText)) {
         try {
             const std::string id = element.get<std::string>();
             const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, id);

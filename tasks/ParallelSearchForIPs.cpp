@@ -1,5 +1,6 @@
 #include "tasks/ParallelSearchForIPs.h"
 
+#include "foundation/BoundedJson.h"
 #include "tasks/DebugOutput.h"
 #include "tasks/SearchForIPsCandidates.h"
 
@@ -62,7 +63,7 @@ void TParallelSearchForIPs::Probe(const std::string& address) {
     tasks::DebugOutput("Checking " + probeAddress);
     try {
         const std::string reply = FHTTPClient->Get(probeAddress, CurrentTask()->CancellationToken());
-        const auto info = nlohmann::ordered_json::parse(reply);
+        const auto info = ParseBoundedJson<nlohmann::ordered_json>(reply);
         if (!info.is_object() || info.value("db_name", nlohmann::ordered_json()) != kJobsDatabase) return;
         tasks::DebugOutput("Found match! : " + probeAddress + " : " + reply);
         nlohmann::ordered_json found{{"ip", address}};

@@ -4,6 +4,7 @@
 #include "app/pdf/MergePages.h"
 #include "app/pdf/PageSetup.h"
 #include "app/pdf/ParallelSendEmail.h"
+#include "foundation/BoundedJson.h"
 #include "tasks/DebugOutput.h"
 
 #include <asio/post.hpp>
@@ -33,7 +34,7 @@ double NumberOf(const nlohmann::ordered_json& object, const char* key) {
 
 // A whole number of a page payload ({"pages": 3}, {"number": 2}); 0 when there is none.
 int IntegerOf(const std::string& payload, const char* key) {
-    const auto value = nlohmann::ordered_json::parse(payload, nullptr, false);
+    const auto value = TryParseBoundedJson<nlohmann::ordered_json>(payload);
     if (!value.is_object()) return 0;
     const double number = NumberOf(value, key);
     return std::isfinite(number) && std::fabs(number) < 1e9 ? static_cast<int>(number) : 0;

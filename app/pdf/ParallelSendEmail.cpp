@@ -1,6 +1,7 @@
 #include "app/pdf/ParallelSendEmail.h"
 
 #include "app/pdf/SmtpMail.h"
+#include "foundation/BoundedJson.h"
 
 namespace mv::pdf {
 
@@ -20,7 +21,7 @@ void TParallelSendEmail::SendReportMail(const std::string& filePath, const std::
     tasks::Task& task = *CurrentTask();
     task.Send(EMAIL_MSG_STARTING);
     try {
-        SendReportFile(SmtpSettings::FromRequest(nlohmann::ordered_json::parse(params)), filePath);
+        SendReportFile(SmtpSettings::FromRequest(ParseBoundedJson<nlohmann::ordered_json>(params)), filePath);
     } catch (const std::exception& e) {
         task.SendText(EMAIL_MSG_ERROR, e.what());
         return;

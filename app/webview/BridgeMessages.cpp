@@ -1,12 +1,14 @@
 #include "app/webview/BridgeMessages.h"
 
+#include "foundation/BoundedJson.h"
+
 #include <ctime>
 #include <cstdio>
 
 namespace mv::webview {
 
 std::optional<PageCall> ParsePageCall(const std::string& messageText) {
-    Json message = Json::parse(messageText, nullptr, false);
+    Json message = TryParseBoundedJson<Json>(messageText);
     if (!message.is_object()) return std::nullopt;
     auto function = message.find("_function");
     if (function == message.end() || !function->is_string()) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "couchdb/detail/JsonReply.h"
 
+#include "foundation/BoundedJson.h"
+
 namespace mv::detail {
 namespace {
 
@@ -13,11 +15,11 @@ const CouchJson* FindMember(const CouchJson& reply, const char* member) {
 
 CouchJson ParseReply(const std::string& body) {
     if (body.empty()) return CouchJson::object();
-    return CouchJson::parse(body);
+    return ParseBoundedJson<CouchJson>(body);
 }
 
 std::string ExtractReason(const std::string& body) {
-    return MemberText(CouchJson::parse(body, nullptr, false), "reason");
+    return MemberText(TryParseBoundedJson<CouchJson>(body), "reason");
 }
 
 CouchJson MemberArray(const CouchJson& reply, const char* member) {

@@ -1,14 +1,17 @@
 #pragma once
 
-// Keeps the CouchDB account and passwords out of error texts.
+// Keeps the CouchDB account and passwords out of error texts, whatever a server echoes.
 
 #include <string>
 #include <string_view>
 
 namespace mv::detail {
 
-/// The text with the user information of every address ("http://user:pass@host") and the value
-/// of every JSON member "password" replaced by "*****".
-std::string MaskSecrets(std::string_view text);
+/// The text with "*****" in place of: the user information of every address (everything
+/// between "://" and the last "@" before the address ends at white space or a closing double
+/// quote), the value of every JSON member whose name holds "password" in any letter case, and
+/// every occurrence of a configured password and of `clientPassword` (as written, URI-encoded
+/// or JSON-escaped). Time linear in the length of the text.
+std::string MaskSecrets(std::string_view text, std::string_view clientPassword = {});
 
 }  // namespace mv::detail

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <locale.h>
 
@@ -58,13 +57,20 @@ locale_t CLocale() {
     return locale;
 }
 
+// The end of the run of characters that a decimal real can be made of. The scan stops there, not
+// at the end of the text, so that reading many numbers stays linear in the length of the text.
+const char* DecimalRealExtent(const char* s) {
+    while ((*s >= '0' && *s <= '9') || *s == '.' || *s == 'e' || *s == 'E' || *s == '+' || *s == '-') ++s;
+    return s;
+}
+
 // A real scanned as strtod scans it (in the C locale); overflow gives an infinite value.
 double ScanReal(const char* start, const char** end) {
     const char* s = start + (*start == '-' ? 1 : 0);
     const bool hexadecimal = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
     if (!hexadecimal) {
         double value = 0;
-        auto [ptr, error] = std::from_chars(start, start + std::strlen(start), value);
+        auto [ptr, error] = std::from_chars(start, DecimalRealExtent(start), value);
         if (error == std::errc{}) {
             *end = ptr;
             return value;

@@ -7,6 +7,7 @@
 #include "detail/ErrorAnswer.h"
 #include "detail/FolderPath.h"
 #include "detail/LocalServer.h"
+#include "foundation/BoundedJson.h"
 #include "foundation/TStr.h"
 
 #include <stdexcept>
@@ -32,7 +33,7 @@ struct TFileDocuments {
 
 CouchJson ReadJsonFile(const std::string& folder, const std::string& fileName) {
     try {
-        return CouchJson::parse(TStr::ReadUnicodeSafe(detail::InFolder(folder, fileName)));
+        return ParseBoundedJson<CouchJson>(TStr::ReadUnicodeSafe(detail::InFolder(folder, fileName)));
     } catch (const std::exception& error) {
         throw std::runtime_error("Error reading file: " + fileName + ": " + error.what());
     }

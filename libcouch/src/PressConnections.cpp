@@ -6,6 +6,7 @@
 #include "couchdb/detail/JsonReply.h"
 #include "detail/LocalServer.h"
 #include "detail/PressLayoutUpgrade.h"
+#include "foundation/BoundedJson.h"
 
 #include <stdexcept>
 
@@ -16,7 +17,7 @@ constexpr const char* kCentralDb = "morvena-central";
 constexpr const char* kConfigDocId = "config-perfect";
 
 CouchJson ObjectFrom(const std::string& jsonText) {
-    CouchJson value = CouchJson::parse(jsonText);
+    CouchJson value = ParseBoundedJson<CouchJson>(jsonText);
     if (!value.is_object()) throw std::runtime_error("Not a JSON object");
     return value;
 }
@@ -24,7 +25,7 @@ CouchJson ObjectFrom(const std::string& jsonText) {
 /// The value table held as JSON text in "press_connections"."values".
 CouchJson StoredValueTable(const CouchJson& configDoc) {
     const CouchJson& text = configDoc.at("press_connections").at("values");
-    CouchJson values = CouchJson::parse(text.get<std::string>());
+    CouchJson values = ParseBoundedJson<CouchJson>(text.get<std::string>());
     if (!values.is_array()) throw std::runtime_error("The press-connection values are not a list");
     return values;
 }

@@ -105,11 +105,21 @@ TEST_F(AppConfigTest, SavingAPageDocumentReplacesTheRecordAndCommitsIt) {
 TEST_F(AppConfigTest, AFailedSaveShowsItsMessageAndCommitsNothing) {
     AppFolderFixture folders;
     AppUnderTest under(loop, folders);
-    under.Call("SaveConfig", "{ not json");
-    ASSERT_EQ(under.page.Messages().size(), 1u);
-    EXPECT_TRUE(under.page.Messages()[0].starts_with("Error saving config: ")) << under.page.Messages()[0];
-    EXPECT_EQ(under.app->Config().language, "en") << "the record is unchanged";
-    EXPECT_TRUE(under.page.CommitNames().empty());
+    const int depth = 100'000;
+    const std::string deepGraphs =
+        R"({"language":"de","disabled_graphs":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    const std::pair<std::string, std::string> cases[] = {
+        {"{ not json", "Error saving config: "},
+        {deepGraphs, "Error saving config: JSON text nested deeper than 512 levels"},
+    };
+    for (const auto& [doc, message] : cases) {
+        under.page.Clear();
+        under.Call("SaveConfig", doc);
+        ASSERT_EQ(under.page.Messages().size(), 1u);
+        EXPECT_TRUE(under.page.Messages()[0].starts_with(message)) << under.page.Messages()[0];
+        EXPECT_EQ(under.app->Config().language, "en") << "the record is unchanged";
+        EXPECT_TRUE(under.page.CommitNames().empty());
+    }
 
     // A store that cannot write: the document's file is a folder.
     std::filesystem::remove(folders.StoredConfigFile());

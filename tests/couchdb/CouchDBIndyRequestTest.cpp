@@ -184,6 +184,31 @@ TEST_F(CouchDBIndyRequestTest, RepliesThatAreNotJsonOrNotUtf8AreUnknownDataError
     }
 }
 
+TEST_F(CouchDBIndyRequestTest, RepliesNestedTooDeeplyAreUnknownDataErrors) {
+    const int depth = 300'000;
+    const std::string rows = R"({"rows":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    server.Enqueue(ScriptedReply::Text(200, rows, "application/json"));
+    auto error = CaughtFrom<std::runtime_error>([&] { client.GetView("db", "jobs", "timestamp"); });
+    EXPECT_STREQ(error.what(), "Unknown data error: JSON text nested deeper than 512 levels");
+    // A 403 whose reason cannot be read has an empty reason.
+    server.Enqueue(ScriptedReply::Text(403, R"({"reason":"x","deep":)" + rows + "}", "application/json"));
+    EXPECT_STREQ(CaughtFrom<ECouchError_Forbidden>([&] { client.GetView("db", "jobs", "timestamp"); }).what(), "");
+}
+
+TEST_F(CouchDBIndyRequestTest, RefusalsKeepSecretsOutWhateverTheServerEchoes) {
+    const std::string run(40'000, 'a');
+    server.Enqueue({replies::Forbidden("user admin with password couch-s3cret " + run),
+                    Ok(CouchJson::array({{{"source", "http://admin:*****@h/a"}, {"target", "b"}}})),
+                    replies::Conflict()});
+    auto forbidden = CaughtFrom<ECouchError_Forbidden>([&] { client.GetDocument("db", "doc"); });
+    EXPECT_EQ(std::string(forbidden.what()), "user admin with password ***** " + run);
+    client.SetNewCredentials("", "none", "p@ss/w?rd#\"x");
+    auto conflict = CaughtFrom<ECouchError_Conflict>([&] { client.CancelReplications(); });
+    EXPECT_EQ(std::string(conflict.what()),
+              R"(Conflict: _replicate {"cancel":true,"continuous":true,"create_target":true,)"
+              R"("source":"http://*****@h/a","target":"b"})");
+}
+
 TEST_F(CouchDBIndyRequestTest, AnEmptyReplyReadsAsEmptyObject) {
     server.Enqueue(ScriptedReply::Text(200, "", "application/json"));
     EXPECT_EQ(client.GetDocument("db", "doc"), CouchJson::object());

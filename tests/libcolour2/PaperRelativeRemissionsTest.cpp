@@ -1,6 +1,9 @@
 // Remissions of a sample relative to its paper, read with jansson.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,39 @@ TEST(PaperRelativeRemissions, ReportsTheFirstFailingStepOfTheSampleThenOfThePape
         if (c.reason) EXPECT_EQ(answer, ErrorText(c.reason));
         else EXPECT_EQ(answer.rfind(R"({"type":"spectrum","values":[)", 0), 0u) << answer;
     }
+}
+
+// Runs call on a thread with a stack of `bytes`, as small as callers' worker threads may have.
+template <class Call>
+void OnSmallStack(std::size_t bytes, Call call) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<Call*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &call), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(PaperRelativeRemissions, TextsNestedDeeperThanTheReaderTakesAreUnreadable) {
+    const std::string good = SpectrumText(Flat(0.5));
+    const std::string deep = R"({"values":)" + std::string(2000, '[') + std::string(2000, ']') + "}";
+    // Brackets inside a string do not count.
+    const std::string bracketsInString =
+        good.substr(0, good.size() - 1) + R"(,"note":")" + std::string(2000, '[') + R"("})";
+    std::string sampleAnswer, paperAnswer, stringAnswer;
+    OnSmallStack(128 * 1024, [&] {
+        sampleAnswer = Relative(deep, good);
+        paperAnswer = Relative(good, deep);
+        stringAnswer = Relative(bracketsInString, good);
+    });
+    EXPECT_EQ(sampleAnswer, ErrorText("JSON_MISSING_OBJECT_PARAM1"));
+    EXPECT_EQ(paperAnswer, ErrorText("JSON_MISSING_OBJECT_PARAM2"));
+    EXPECT_EQ(stringAnswer, SpectrumAnswer(Repeated("1.0000")));
 }
 
 TEST(PaperRelativeRemissions, AMemberGivenTwiceKeepsItsLastValue) {

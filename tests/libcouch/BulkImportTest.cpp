@@ -148,11 +148,18 @@ TEST_F(BulkImportTest, AnEmptyListCreatesAMissingDatabaseAndWritesNothing) {
 TEST_F(BulkImportTest, AFileThatCannotBeReadStopsTheImportBeforeAnyWrite) {
     File("good.json", {{"_id", "good"}});
     WriteFile(folder.Path() / "bad.json", "{not json");
+    const int depth = 100'000;
+    WriteFile(folder.Path() / "deep.json",
+              R"({"_id":"deep","v":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    // A long string broken by a raw line feed: the reader's message quotes all of it.
+    WriteFile(folder.Path() / "long.json", R"({"_id":"long","v":")" + std::string(40'000, 'a') + "\n\"}");
     struct Case {
         std::string file;
         std::string answerStart;
     } cases[] = {
         {"bad.json", "text:error_Error reading file: bad.json: "},
+        {"deep.json", "text:error_Error reading file: deep.json: JSON text nested deeper than 512 levels"},
+        {"long.json", "text:error_Error reading file: long.json: [json.exception.parse_error.101]"},
         {"missing.json", "text:error_Error reading file: missing.json: Error reading file " +
                              (folder.Path() / "missing.json").string() + ": "},
     };

@@ -68,7 +68,9 @@ TEST(MVCouchLibraryTest, EveryExportAnswersItsFailureFormWhenTheServerIsStopped)
 
 TEST(MVCouchLibraryTest, NullAndMalformedArgumentsGetFailureAnswers) {
     PointLibraryAt(UnreachableUrl(), UnreachableUrl());
+    const std::string longName = "/nonexistent/" + std::string(40'000, 'a') + ".couch";
     const StoppedServerCase cases[] = {
+        {"BringCouchFileTo5984", {longName, "/nonexistent", "0"}, "text:error_"},
         {"SetRevsLimit", {"@null", "-1"}, "bool:0"},
         {"EnableSingleNode", {"@null", "@null"}, "bool:0"},
         {"UpgradePressConnections", {"@null"}, "bool:0"},

@@ -3,12 +3,15 @@
 
 #include "tasks/DesignDocuments.h"
 #include "tasks/JobsMessages.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/tasks/JobsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <set>
+#include <system_error>
 
 using namespace std::chrono_literals;
 using namespace mv;
@@ -507,4 +510,31 @@ TEST_F(JobsManagerTest, CarriedJobDesignAnswersTheViewsOfAJobDatabase) {
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].at("key"), "cyan");
     EXPECT_EQ(targets[0].at("value").at("density").at("target"), 1.4);
+}
+
+// A press host whose job index answers its "timestamp" view nested deeper than any reply may be:
+// the worker reports the set-up error instead of going down with the program.
+TEST_F(JobsManagerTest, AJobIndexViewNestedTooDeeplyGivesTheSetUpError) {
+    std::unique_ptr<ScriptedServer> host;
+    while (!host) {
+        try {
+            host = std::make_unique<ScriptedServer>(AddressWhereNothingListens(), 5984);
+        } catch (const std::system_error&) {
+            // that address is taken; draw another
+        }
+    }
+    const int depth = 300'000;
+    const std::string deepRows = R"({"rows":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    host->SetHandler([&](const ScriptedRequest& request) {
+        const std::string path = request.Path();
+        if (request.method == "HEAD" || path == "/") return ScriptedReply::Json(200, {{"ok", true}});
+        if (path.ends_with("/_view/timestamp")) return ScriptedReply::Text(200, deepRows, "application/json");
+        if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, {{"version", 1'000'000}});
+        return couch_replies::NotFound();
+    });
+    JobsRecorder recorder({host->Host()});
+    const std::size_t error = recorder.WaitForEvent(JOBS_MSG_ERROR);
+    EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_UP);
+    EXPECT_EQ(recorder.Events()[error].text,
+              "Error initializing databases: Unknown data error: JSON text nested deeper than 512 levels");
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/webview/detail/JsonText.h"
+#include "foundation/BoundedJson.h"
 
 namespace mv::webview::detail {
 namespace {
@@ -93,7 +94,7 @@ void DevToolsConnection::RemoveSession(const std::string& sessionId) {
 
 void DevToolsConnection::Receive(const std::string& text) {
     Trace("<<", text);
-    Json message = Json::parse(text, nullptr, false);
+    Json message = TryParseBoundedJson<Json>(text);
     if (!message.is_object()) {
         std::cerr << "DevTools: unreadable message from the browser\n";
         return;

@@ -10,6 +10,8 @@
 
 #include "Answer.h"
 #include "ExportGuard.h"
+#include "JsonDepth.h"
+#include "JsonReader.h"
 #include "ReasonCodes.h"
 #include "ValueText.h"
 #include "VerdalDLL.h"
@@ -65,8 +67,12 @@ std::optional<std::string_view> ReadValuesArray(const json_t* values, const Spec
 JanssonReading ReadJanssonSpectrum(std::string_view text, const SpectrumTextReasons& reasons) {
     JanssonReading reading;
     json_error_t ignored;
+    // jansson descends one call per nesting level, up to 2048 levels, more than a small thread
+    // stack holds; a text deeper than the library's own reader takes counts as unreadable.
     // json_loadb: the text need not be NUL-terminated and a NUL inside it ends nothing early.
-    const JanssonDocument document(json_loadb(text.data(), text.size(), kJanssonDefaultRules, &ignored));
+    const JanssonDocument document(NestingDepthAtMost(text, JsonReader::kMaxDepth)
+                                       ? json_loadb(text.data(), text.size(), kJanssonDefaultRules, &ignored)
+                                       : nullptr);
     if (!json_is_object(document.get())) {
         reading.error = reasons.missingObject;
         return reading;

@@ -79,7 +79,11 @@ TEST(JsonNumberScan, ScansAsStrtolThenStrtod) {
                              "0x1e5",
                              "5,",
                              "5]",
-                             "5.5.5"}) {
+                             "5.5.5",
+                             "1.5e+-3",
+                             "1e5-2",
+                             "2.5e3e4",
+                             "-7.25E+2,"}) {
         SCOPED_TRACE(text);
         ExpectSameScan(text);
     }

@@ -201,6 +201,24 @@ TEST(JsonReader, BuildsLargeTreesInTextOrder) {
     EXPECT_EQ(tree.Root()->lastChild->integer, 4999);
 }
 
+TEST(JsonReader, ReadsMegabytesOfRealsWhole) {
+    // Reals of the forms that the short decimal scan leaves to the general one.
+    const char* forms[] = {"1.25e-1", "-0.12345678901234567", "3E2"};
+    const double values[] = {0.125, -0.12345678901234567, 300};
+    const int count = 150'000;
+    std::string text = R"({"X":50.5,"list":[)";
+    for (int i = 0; i < count; ++i) text += std::string(i ? "," : "") + forms[i % 3];
+    text += "]}";
+    ASSERT_GT(text.size(), 1'600'000u);
+    JsonTree tree = JsonReader::Parse(text);
+    ASSERT_NE(tree.Root(), nullptr);
+    const JsonNode& list = JsonReader::Member(tree.Root(), "list");
+    ASSERT_EQ(list.count, count);
+    int i = 0;
+    for (const JsonNode* n = list.firstChild; n; n = n->nextSibling, ++i) ASSERT_EQ(n->real, values[i % 3]) << i;
+    EXPECT_EQ(JsonReader::Member(tree.Root(), "X").real, 50.5);
+}
+
 TEST(MemberNumber, ReadsOnlyNumbers) {
     JsonTree tree =
         JsonReader::Parse(R"({"i":7,"r":2.5,"s":"50","t":true,"f":false,"n":null,"o":{"a":1},"a":[1],"x":-1e999})");
