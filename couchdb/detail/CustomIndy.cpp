@@ -3,6 +3,7 @@
 #include "couchdb/CouchErrors.h"
 #include "couchdb/UriEncoding.h"
 #include "couchdb/detail/CurlErrors.h"
+#include "foundation/CurlStop.h"
 
 #include <curl/curl.h>
 
@@ -82,11 +83,6 @@ int OnRequestReady(void* user, char*, char*, int, int) {
     transfer->requestSent = true;
     transfer->NoteActivity();
     return CURL_PREREQFUNC_OK;
-}
-
-/// libcurl asks this during every transfer step; answering non-zero aborts the transfer.
-int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
 }
 
 [[noreturn]] void ThrowCancelled() { throw EHttpCancelled("Request cancelled"); }
@@ -176,9 +172,7 @@ struct TCustomIndy::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnRequestReady);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &stop);
+        AbortTransferWhenStopped(easy, stop);
         ConfigureMethod(method, body);
     }
 
