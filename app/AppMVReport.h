@@ -107,7 +107,8 @@ public:
     /// An export's status to the event "error_with_title" or "info_with_title".
     void OnExportMessage(const tasks::TaskMessage& msg);
     /// The PDF producer's reports: progress and errors to the main page; on pdfDone the joined
-    /// file moves to the chosen target. Throws when that move fails.
+    /// file moves to the chosen target, or, when no save dialog could be shown, the event
+    /// "PDF_NoSaveDialog" tells the page where the report stays. Throws when that move fails.
     void OnPDFStatus(pdf::TPDFStatus status, const std::string& text);
 
     /// Reads Documents/Kaldo/lang/<code>.json, keeps it and commits "setLanguage"; a failure
@@ -152,6 +153,8 @@ private:
     std::string FActiveHost;
     bool FPreventJobLoadNavigation = false;
     std::string FTargetPrintFile;
+    /// No save dialog could be shown for the report being made: the page is told where it stays.
+    bool FTargetDialogNotShown = false;
     std::string FPrintingJobName;
     bool FOpensDevTools = false;
     /// The latest subnet scan, kept to cancel it.

@@ -2,9 +2,32 @@
 
 #include "app/AppMVReport.h"
 
+#include "tasks/DailyResults.h"
 #include "tasks/JobsMessages.h"
 
 namespace mv {
+
+namespace {
+
+/// Job rows as the page reads them: "already" (whether the worker had sent the row before)
+/// is the worker's own bookkeeping and would only add to every row on the bridge.
+CouchJson RowsForThePage(CouchJson rows) {
+    if (!rows.is_array()) return rows;
+    for (auto& row : rows) {
+        if (row.is_object()) row.erase("already");
+    }
+    return rows;
+}
+
+/// Daily results as the page reads them: the counts per day. The rows per scored job ("jobs")
+/// are kept as an empty list: the page draws none of them, and on a busy press they are
+/// thousands.
+CouchJson DailyResultsForThePage(CouchJson report) {
+    if (report.is_object() && report.contains("jobs")) report["jobs"] = CouchJson::array();
+    return report;
+}
+
+}  // namespace
 
 void TAppMVReport::OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific) {
     if (!FChromeMaster) return;
@@ -33,7 +56,7 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
     case JOBS_MSG_ERROR:
         return ShowMessage(msg.AsText());
     case JOBS_MSG_JOBS:
-        return page.CommitState("LoadJobs", msg.AsJson());
+        return page.CommitState("LoadJobs", RowsForThePage(msg.AsJson()));
     case JOBS_MSG_COUNT:
         return page.CommitState("SetJobsCount", msg.AsJson());
     case JOBS_MSG_HOST_DOWN:
@@ -41,13 +64,16 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
     case JOBS_MSG_HOST_UP: {
         page.CommitState("SetHostUp", msg.AsText());
         const CouchJson index = msg.AsJson().value("index", CouchJson());
-        if (FJobs && index.is_number_integer()) FJobs->GetAllJobs(index.get<int>());
+        if (!FJobs || !index.is_number_integer()) return;
+        // Each host is asked its own daily results once, when it comes up.
+        FJobs->GetAllJobs(index.get<int>());
+        FJobs->FetchDailyReport(LocalDateDaysAgo(FConfig.DailyResultsDays()), index.get<int>());
         return;
     }
     case JOBS_MSG_DELETED:
         return page.CommitState("DeleteJobs", msg.AsJson());
     case JOBS_MSG_DAILY_REPORT:
-        return page.CommitState("SetDailyReportData", msg.AsJson());
+        return page.CommitState("SetDailyReportData", DailyResultsForThePage(msg.AsJson()));
     case JOBS_MSG_SHEETS:
         return page.CommitState("SetJobSheets", msg.AsJson());
     default:

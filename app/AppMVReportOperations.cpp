@@ -13,6 +13,8 @@ namespace mv {
 namespace {
 
 constexpr const char* kJobDatabaseAdminAddress = "http://127.0.0.1:5984/photon/_design/photon/index.html#";
+constexpr const char* kFolderPickError = "Error on folder pick: ";
+constexpr const char* kNoDialogShown = "no folder dialog can be shown (no display or no dialog program such as zenity)";
 
 // The whole text as a 32-bit whole number with an optional sign; nothing otherwise.
 std::optional<std::int32_t> WholeNumber(const std::string& text) {
@@ -156,12 +158,14 @@ void TAppMVReport::PersistJobSorting(const std::string& payload) {
 void TAppMVReport::FolderBrowserDialogKaldo(const std::string& elementId) {
     std::weak_ptr<bool> alive = FAlive;
     try {
-        FServices.dialogs.PickFolder([this, alive, elementId](std::optional<std::string> folder) {
-            if (alive.expired() || !folder || !FChromeMaster) return;
-            FChromeMaster->Broadcast("pathchanged-" + elementId, *folder);
+        FServices.dialogs.PickFolder([this, alive, elementId](webview::DialogOutcome outcome) {
+            if (alive.expired()) return;
+            if (!outcome.shown) return ShowMessage(kFolderPickError + std::string(kNoDialogShown));
+            if (!outcome.path || !FChromeMaster) return;
+            FChromeMaster->Broadcast("pathchanged-" + elementId, *outcome.path);
         });
     } catch (const std::exception& e) {
-        ShowMessage(std::string("Error on folder pick: ") + e.what());
+        ShowMessage(kFolderPickError + std::string(e.what()));
     }
 }
 

@@ -9,6 +9,11 @@ namespace mv {
 namespace fs = std::filesystem;
 namespace {
 
+// The page's report dialog waits for the report and its mail; these lines end the wait on a
+// failure (the message box says why).
+constexpr const char* kReportFailedLine = "Error generating PDF report.";
+constexpr const char* kEmailFailedLine = "Error sending email.";
+
 // A rename, or a copy and removal when the target lies on another file system.
 void MoveFile(const fs::path& from, const fs::path& to) {
     std::error_code error;
@@ -34,12 +39,17 @@ void TAppMVReport::OnPDFStatus(pdf::TPDFStatus status, const std::string& text) 
             MoveFile(PrintoutFolder() / "merged.pdf", FTargetPrintFile);
         }
         const std::string target = FTargetPrintFile;
+        // Without a dialog nobody chose where the report goes, and the next one replaces it.
+        if (target.empty() && FTargetDialogNotShown && FChromeMaster && fs::exists(text)) {
+            FChromeMaster->Broadcast("PDF_NoSaveDialog", text);
+        }
         if (FChromeMaster) FChromeMaster->Broadcast("PDF_Complete", target);
         if (FPDFManager) FPDFManager->NotifyCompletion(target);
         break;
     }
     case TPDFStatus::pdfEmailError:
         ShowMessage("Error sending email with SMTP: " + text);
+        if (FChromeMaster) FChromeMaster->ConsoleLog(kEmailFailedLine);
         break;
     case TPDFStatus::pdfEmailComplete:
         if (FChromeMaster) FChromeMaster->ConsoleLog("Finished sending email.");
@@ -49,6 +59,7 @@ void TAppMVReport::OnPDFStatus(pdf::TPDFStatus status, const std::string& text) 
         break;
     case TPDFStatus::pdfError:
         ShowMessage("Error generating PDF report: " + text);
+        if (FChromeMaster) FChromeMaster->ConsoleLog(kReportFailedLine);
         break;
     }
 }

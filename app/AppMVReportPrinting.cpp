@@ -38,19 +38,20 @@ void TAppMVReport::SelectPDFDestination(const std::string& jobName) {
     ChooseTargetFile(jobName, [] {});
 }
 
-// OK: an existing file of that name is deleted now and becomes the target. Cancel: no target,
-// the report stays in the printout folder.
+// OK: an existing file of that name is deleted now and becomes the target. Cancel, or no dialog
+// at all: no target, the report stays in the printout folder.
 void TAppMVReport::ChooseTargetFile(const std::string& jobName, std::function<void()> then) {
     webview::SaveFileRequest dialog;
     dialog.proposedName = jobName;
     std::weak_ptr<bool> alive = FAlive;
-    FServices.dialogs.PickSaveFile(dialog, [this, alive, then = std::move(then)](std::optional<std::string> path) {
+    FServices.dialogs.PickSaveFile(dialog, [this, alive, then = std::move(then)](webview::DialogOutcome outcome) {
         if (alive.expired()) return;
         Guarded([&] {
             FTargetPrintFile.clear();
-            if (path) {
-                std::filesystem::remove(*path);
-                FTargetPrintFile = *path;
+            FTargetDialogNotShown = !outcome.shown;
+            if (outcome.path) {
+                std::filesystem::remove(*outcome.path);
+                FTargetPrintFile = *outcome.path;
             }
             then();
         });

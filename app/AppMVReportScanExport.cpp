@@ -15,6 +15,12 @@ namespace {
 
 constexpr const char* kExportErrorTitle = "Error exporting data to MorvenaTVI";
 constexpr const char* kExportDoneMessage = "Data for MorvenaTVI exported";
+// A run that ends well with too few measurements writes nothing, which the user must not take
+// for an export; the page names the outcome in its own language by "export_status".
+constexpr const char* kInsufficientData = "insufficient_data";
+constexpr const char* kNothingExportedTitle = "Nothing exported to MorvenaTVI";
+constexpr const char* kInsufficientDataMessage =
+    "Too few measurements for the ink positions of the press: nothing was exported.";
 
 }  // namespace
 
@@ -67,6 +73,11 @@ void TAppMVReport::OnExportMessage(const tasks::TaskMessage& msg) {
             const Json statusText = status.value("status", Json(""));
             const Json report{{"title", kExportErrorTitle},
                               {"message", statusText.is_string() ? statusText.get<std::string>() : statusText.dump()}};
+            FChromeMaster->Broadcast("error_with_title", report.dump());
+        } else if (status.value("export_status", Json("")) == kInsufficientData) {
+            const Json report{{"title", kNothingExportedTitle},
+                              {"message", kInsufficientDataMessage},
+                              {"export_status", kInsufficientData}};
             FChromeMaster->Broadcast("error_with_title", report.dump());
         } else {
             FChromeMaster->Broadcast("info_with_title", Json{{"title", ""}, {"message", kExportDoneMessage}}.dump());

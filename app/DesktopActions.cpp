@@ -1,6 +1,7 @@
 #include "app/DesktopActions.h"
 
 #include "app/AppFolders.h"
+#include "foundation/ChildEnvironment.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace mv {
 namespace {
@@ -61,7 +60,7 @@ void TXdgDesktop::Start(const std::vector<std::string>& command) {
     for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), ChildEnvironment().Get());
     if (error != 0) {
         std::cerr << "MVReport: cannot start " << command.front() << ": " << std::strerror(error) << '\n';
         return;

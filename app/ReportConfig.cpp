@@ -210,4 +210,6 @@ std::string TAppMVReportConfigDoc::SortingAsJSON() const {
     return ConfigJson{{"field", joblist_sorting_field}, {"direction", joblist_sorting_direction}}.dump();
 }
 
+std::int32_t TAppMVReportConfigDoc::DailyResultsDays() const { return PastDaysOrDefault(piechart_past_days); }
+
 }  // namespace mv

@@ -82,6 +82,8 @@ struct TAppMVReportConfigDoc {
 
     /// {"field": joblist_sorting_field, "direction": joblist_sorting_direction} as JSON text.
     std::string SortingAsJSON() const;
+    /// The days back from today that the daily results cover (piechart_past_days, 0 read as 7).
+    std::int32_t DailyResultsDays() const;
 };
 
 ConfigJson ToJson(const TReportHost& host);

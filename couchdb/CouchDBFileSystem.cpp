@@ -45,7 +45,9 @@ CouchJson TCouchDBFileSystem::GetDocument(const std::string& dbName, const std::
         std::filesystem::path file = DocumentFile(dbName, docId);
         std::filesystem::create_directories(file.parent_path());
         if (!std::filesystem::exists(file)) return CouchJson::object();
-        return CouchJson::parse(TStr::ReadUnicodeSafe(file));
+        // Callers read members of the answer: a file holding anything but an object holds no document.
+        CouchJson document = CouchJson::parse(TStr::ReadUnicodeSafe(file));
+        return document.is_object() ? document : CouchJson::object();
     } catch (const std::exception&) {
         return CouchJson::object();
     }

@@ -57,7 +57,7 @@ std::optional<std::string> FromFile(std::string_view key) {
 }  // namespace
 
 std::string Settings::Get(std::string_view key, std::string_view fallback) {
-    std::string envName = "MORVENA_";
+    std::string envName(kEnvironmentPrefix);
     for (char c : key) envName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (const char* value = std::getenv(envName.c_str())) return value;
     if (auto value = FromFile(key)) return *value;

@@ -14,6 +14,9 @@ namespace mv {
 /// The file holds `key = value` lines; `#` and `;` start comments.
 class Settings {
 public:
+    /// What every setting's environment variable begins with.
+    static constexpr std::string_view kEnvironmentPrefix = "MORVENA_";
+
     static std::string Get(std::string_view key, std::string_view fallback = {});
 
     static std::string CouchUser() { return Get("couch_user"); }

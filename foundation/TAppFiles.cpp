@@ -83,6 +83,13 @@ std::int64_t TApp::GetDirSize(const fs::path& dir, bool) {
 
 void TApp::DeleteDir(const fs::path& DirName, bool SkipFolderDelete) {
     std::error_code ec;
+    // A symbolic link given as the folder is no folder of its own: only the link may go, never
+    // what it points to. A trailing separator would make the link's status its target's.
+    const fs::path root = DirName.has_filename() ? DirName : DirName.parent_path();
+    if (fs::is_symlink(fs::symlink_status(root, ec))) {
+        if (!SkipFolderDelete) fs::remove(root, ec);
+        return;
+    }
     for (fs::directory_iterator it(DirName, ec), end; !ec && it != end; it.increment(ec)) {
         if (IsRealFolder(*it)) {
             DeleteDir(it->path(), false);

@@ -17,7 +17,7 @@ apt_packages=(
   libqpdf-dev qpdf
   libjansson-dev liblcms2-dev libpng-dev
   chromium poppler-utils fonts-dejavu-core
-  python3 python3-aiosmtpd xvfb x11-utils
+  python3 python3-aiosmtpd xvfb x11-utils zenity xdotool
   curl ca-certificates procps iproute2 xdg-utils dbus
 )
 missing=()
@@ -40,11 +40,18 @@ for dir in tests/peers/*/; do
   fi
 done
 
-# Build, unless only the dependencies were asked for; with --run, start the report program.
-if [ "${1:-}" != "--deps-only" ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build -j "$(nproc)"
-fi
+# Build what is delivered, unless only the dependencies were asked for; with --run, only what
+# run.sh starts, so that the program comes up at once. Tests and benchmarks are built by
+# scripts/test.sh.
+program_targets=(MVReport mv-fixture)
+library_targets=(MVCouch VerdalDLL)
+case "${1:-}" in
+  --deps-only) exit 0 ;;
+  --run) targets=("${program_targets[@]}") ;;
+  *) targets=("${program_targets[@]}" "${library_targets[@]}") ;;
+esac
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target "${targets[@]}"
 if [ "${1:-}" = "--run" ]; then
   exec bash scripts/run.sh
 fi

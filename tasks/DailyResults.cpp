@@ -29,12 +29,14 @@ void QueueKeyRange(ICouchDB& couch, const std::string& start) {
 
 }  // namespace
 
+std::string LocalDateDaysAgo(int days) { return TStr::GetISODate(NowLocal() - days, false).substr(0, 10); }
+
 std::string DailyResultsStart(const std::string& startDate) {
     if (!startDate.empty()) {
         return startDate;
     }
-    constexpr double kSevenDays = 168.0 / 24.0;
-    return TStr::GetISODate(NowLocal() - kSevenDays, false).substr(0, 10);
+    constexpr int kSevenDays = 168 / 24;
+    return LocalDateDaysAgo(kSevenDays);
 }
 
 CouchJson FetchDailyResults(ICouchDB& couch, const std::string& dbName, const std::string& startDate) {

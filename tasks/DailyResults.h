@@ -14,4 +14,7 @@ CouchJson FetchDailyResults(ICouchDB& couch, const std::string& dbName, const st
 /// The first day of the daily results: `startDate` itself, or the local date 168 hours ago.
 std::string DailyResultsStart(const std::string& startDate);
 
+/// The local date `days` days before now, "yyyy-mm-dd".
+std::string LocalDateDaysAgo(int days);
+
 }  // namespace mv

@@ -59,4 +59,10 @@ void TJobsManager::FetchDailyReport(const std::string& startDate) {
     }
 }
 
+void TJobsManager::FetchDailyReport(const std::string& startDate, int index) {
+    if (auto* worker = Worker(index)) {
+        worker->SendText(JOBS_CMD_DAILY_REPORT, startDate);
+    }
+}
+
 }  // namespace mv

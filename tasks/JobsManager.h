@@ -35,6 +35,8 @@ public:
     void DeleteJobs(const std::string& namesArray);
     /// JOBS_CMD_DAILY_REPORT with the start date to every worker.
     void FetchDailyReport(const std::string& startDate);
+    /// JOBS_CMD_DAILY_REPORT with the start date to the worker of host `index` only.
+    void FetchDailyReport(const std::string& startDate, int index);
 
     std::size_t WorkerCount() const { return FThreads.size(); }
 

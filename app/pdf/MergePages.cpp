@@ -5,6 +5,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <fstream>
+#include <iterator>
+#include <list>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,17 +16,27 @@ namespace mv::pdf {
 namespace fs = std::filesystem;
 namespace {
 
+// One page file, read whole: qpdf copies a page's streams from it only when the joined file
+// is written, so it must live until then, and it holds no open file meanwhile (a long report
+// would otherwise keep a descriptor per page).
+struct PageSource {
+    std::string name;
+    std::string bytes;
+    QPDF document;
+
+    explicit PageSource(const fs::path& file) : name(file.string()) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw std::runtime_error("File not found: " + name);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        document.processMemoryFile(name.c_str(), bytes.data(), bytes.size());
+    }
+};
+
 void Save(QPDF& document, const fs::path& target) {
     // The writer keeps the file name's pointer until it has written: the text must outlive it.
     const std::string fileName = target.string();
     QPDFWriter writer(document, fileName.c_str());
     writer.write();
-}
-
-void LoadInto(QPDF& document, const fs::path& file) {
-    if (!fs::exists(file)) throw std::runtime_error("File not found: " + file.string());
-    const std::string fileName = file.string();
-    document.processFile(fileName.c_str());
 }
 
 // Every page and intermediate file is removed; one that cannot be removed stays.
@@ -33,21 +46,25 @@ void RemoveWorkFiles(const fs::path& folder, int pages) {
     for (int k = 0; k < pages; ++k) fs::remove(MergedFile(folder, k), ignored);
 }
 
+// All pages go into the first page's document, which is written once: the time grows with
+// the page count, not with its square as a join file by file would.
 void JoinAll(const fs::path& folder, int pages, const MergeProgress& progress) {
     // A joined file of an earlier report must never pass for this one.
     fs::remove(folder / "merged.pdf");
     if (pages < 1) throw std::runtime_error("The report has no pages");
-    {
-        QPDF first;
-        LoadInto(first, PageFile(folder, 1));
-        Save(first, MergedFile(folder, 0));
-    }
+    std::list<PageSource> sources;  // stable addresses: the joined document refers to them
+    QPDFPageDocumentHelper joined(sources.emplace_back(PageFile(folder, 1)).document);
     for (int p = 2; p <= pages; ++p) {
         if (progress.consoleLine) progress.consoleLine("Merging page " + std::to_string(p));
-        MergeFiles(MergedFile(folder, p - 2), PageFile(folder, p), MergedFile(folder, p - 1));
+        for (auto& page : QPDFPageDocumentHelper(sources.emplace_back(PageFile(folder, p)).document).getAllPages())
+            joined.addPage(page, false);
     }
+    // Written under the last intermediate name first, so that a failed write leaves no
+    // partial merged.pdf behind.
+    const fs::path last = MergedFile(folder, pages - 1);
+    Save(sources.front().document, last);
     if (progress.joined) progress.joined();
-    fs::rename(MergedFile(folder, pages - 1), folder / "merged.pdf");
+    fs::rename(last, folder / "merged.pdf");
 }
 
 }  // namespace
@@ -56,16 +73,6 @@ fs::path PageFile(const fs::path& folder, int number) { return folder / ("page_"
 
 fs::path MergedFile(const fs::path& folder, int number) {
     return folder / ("merged_" + std::to_string(number) + ".pdf");
-}
-
-void MergeFiles(const fs::path& first, const fs::path& second, const fs::path& target) {
-    QPDF joined;
-    LoadInto(joined, first);
-    QPDF appended;
-    LoadInto(appended, second);
-    QPDFPageDocumentHelper pages(joined);
-    for (auto& page : QPDFPageDocumentHelper(appended).getAllPages()) pages.addPage(page, false);
-    Save(joined, target);
 }
 
 void MergePages(const fs::path& folder, int pages, const MergeProgress& progress) {

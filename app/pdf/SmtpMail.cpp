@@ -1,5 +1,6 @@
 #include "app/pdf/SmtpMail.h"
 
+#include "app/pdf/MailHeaders.h"
 #include "foundation/CurlStop.h"
 #include "foundation/Settings.h"
 
@@ -60,10 +61,10 @@ std::string DateHeader() {
     return text;
 }
 
-std::string Joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
-    return text;
+std::vector<Mailbox> Mailboxes(const std::vector<std::string>& addresses) {
+    std::vector<Mailbox> mailboxes;
+    for (const auto& address : addresses) mailboxes.push_back(Mailbox::Parse(address));
+    return mailboxes;
 }
 
 // ---- libcurl handles, each freed by its owner ----
@@ -187,17 +188,20 @@ void SendReportFile(const SmtpSettings& settings, const std::filesystem::path& a
         Check(curl_easy_setopt(handle, CURLOPT_PASSWORD, settings.password.c_str()), errorBuffer);
     }
 
-    const std::string mailFrom = "<" + settings.from + ">";
+    // The envelope takes the bare addresses; the headers keep display names, 7-bit encoded.
+    const Mailbox from = Mailbox::Parse(settings.from);
+    const std::vector<Mailbox> to = Mailboxes(settings.recipients);
+    const std::string mailFrom = "<" + from.address + ">";
     Check(curl_easy_setopt(handle, CURLOPT_MAIL_FROM, mailFrom.c_str()), errorBuffer);
     StringList recipients;
-    for (const auto& address : settings.recipients) recipients.Append("<" + address + ">");
+    for (const auto& mailbox : to) recipients.Append("<" + mailbox.address + ">");
     Check(curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.Get()), errorBuffer);
 
     StringList headers;
     headers.Append(DateHeader());
-    headers.Append("From: " + settings.from);
-    headers.Append("To: " + Joined(settings.recipients));
-    headers.Append("Subject: " + settings.subject);
+    headers.Append(MailboxHeader("From", {from}));
+    headers.Append(MailboxHeader("To", to));
+    headers.Append(UnstructuredHeader("Subject", settings.subject));
     Check(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.Get()), errorBuffer);
 
     auto mime = Attachment(handle, attachment);

@@ -27,6 +27,7 @@ struct SmtpSettings {
     std::string user;
     std::string password;
     std::string from;
+    /// Each "name@host" or "Display Name <name@host>".
     std::vector<std::string> recipients;
     std::string subject;
     /// A PEM file of further certificate authorities to trust (the installation setting

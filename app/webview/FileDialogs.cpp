@@ -36,11 +36,62 @@ std::string FirstLine(std::string output) {
     return output;
 }
 
+// More than a path and the toolkit's complaints never need keeping.
+constexpr std::size_t kKeptBytes = 16 * 1024;
+
 }  // namespace
+
+// One output stream of a running dialog program, read on the main loop.
+struct DesktopFileDialogs::Stream {
+    explicit Stream(asio::io_context& io) : descriptor(io) {}
+    asio::posix::stream_descriptor descriptor;
+    std::string text;
+    std::array<char, 4096> buffer{};
+
+    void Keep(std::size_t count) {
+        if (text.size() < kKeptBytes) text.append(buffer.data(), count);
+    }
+    // What is in the pipe now, without waiting for more.
+    void Drain() {
+        asio::error_code ec;
+        descriptor.non_blocking(true, ec);
+        while (!ec && text.size() < kKeptBytes) Keep(descriptor.read_some(asio::buffer(buffer), ec));
+        descriptor.close(ec);
+    }
+};
+
+// One dialog program running: its chosen path (standard output) is read until it ends; its
+// complaints (standard error) are read alongside, so that a full pipe cannot stall it, but not
+// waited for: a helper it started may hold that pipe open.
+struct DesktopFileDialogs::Running {
+    explicit Running(asio::io_context& io) : output(io), errors(io) {}
+    detail::ChildProcess process;
+    Stream output;
+    Stream errors;
+};
+
+void DesktopFileDialogs::ReadToEnd(std::shared_ptr<Running> running, Stream& stream, std::function<void()> ended) {
+    stream.descriptor.async_read_some(asio::buffer(stream.buffer), [running, &stream, ended = std::move(ended)](
+                                                                       asio::error_code ec, std::size_t count) {
+        stream.Keep(count);
+        if (!ec) return ReadToEnd(running, stream, ended);
+        if (ended) ended();
+    });
+}
 
 std::string WithDefaultExtension(std::string path, const std::string& extension) {
     if (!extension.empty() && fs::path(path).extension().empty()) path += "." + extension;
     return path;
+}
+
+DialogOutcome ReadDialogEnding(int status, const std::string& chosen, const std::string& errors) {
+    if (!WIFEXITED(status)) return DialogOutcome::NotShown();
+    if (WEXITSTATUS(status) == 0) return chosen.empty() ? DialogOutcome::Cancelled() : DialogOutcome::Chosen(chosen);
+    // GTK ends with status 1, as a cancelled dialog does, when it cannot open the display.
+    if (WEXITSTATUS(status) == 1 && errors.find("cannot open display") == std::string::npos) {
+        return DialogOutcome::Cancelled();
+    }
+    return DialogOutcome::NotShown();
 }
 
 DialogTool DialogTool::Find() {
@@ -64,72 +115,57 @@ std::vector<std::string> DialogTool::FolderCommand() const {
     return {path, "--file-selection", "--directory"};
 }
 
-// One dialog program running: its output is read on the main loop until it ends.
-struct DesktopFileDialogs::Running {
-    detail::ChildProcess process;
-    asio::posix::stream_descriptor output;
-    std::string text;
-    std::array<char, 4096> buffer{};
-};
-
 DesktopFileDialogs::DesktopFileDialogs(asio::io_context& io, DialogTool tool) : io_(io), tool_(std::move(tool)) {}
 
 DesktopFileDialogs::~DesktopFileDialogs() = default;
 
 void DesktopFileDialogs::PickSaveFile(const SaveFileRequest& request, DialogAnswer answer) {
-    if (tool_.kind == DialogTool::Kind::None) {
-        return asio::post(io_, [answer = std::move(answer)] { answer(std::nullopt); });
-    }
     Run(
         tool_.SaveCommand(request),
-        [extension = request.defaultExtension](std::string chosen) -> std::optional<std::string> {
-            return WithDefaultExtension(std::move(chosen), extension);
+        [extension = request.defaultExtension](std::string chosen) {
+            return DialogOutcome::Chosen(WithDefaultExtension(std::move(chosen), extension));
         },
         std::move(answer));
 }
 
 void DesktopFileDialogs::PickFolder(DialogAnswer answer) {
-    if (tool_.kind == DialogTool::Kind::None) {
-        return asio::post(io_, [answer = std::move(answer)] { answer(std::nullopt); });
-    }
     Run(
         tool_.FolderCommand(),
-        [](std::string chosen) -> std::optional<std::string> {
+        [](std::string chosen) {
             std::error_code ec;
-            if (!fs::is_directory(chosen, ec)) return std::nullopt;
-            return chosen;
+            return fs::is_directory(chosen, ec) ? DialogOutcome::Chosen(std::move(chosen)) : DialogOutcome::Cancelled();
         },
         std::move(answer));
 }
 
-void DesktopFileDialogs::Run(std::vector<std::string> command,
-                             std::function<std::optional<std::string>(std::string)> read, DialogAnswer answer) {
-    detail::Pipe pipe = detail::Pipe::Open();
-    auto running = std::make_shared<Running>(Running{{}, asio::posix::stream_descriptor(io_), {}, {}});
-    try {
-        running->process = detail::ChildProcess::Spawn(command, {{1, pipe.writeEnd}});
-    } catch (...) {
-        detail::CloseFd(pipe.readEnd);
-        detail::CloseFd(pipe.writeEnd);
-        return asio::post(io_, [answer = std::move(answer)] { answer(std::nullopt); });
+void DesktopFileDialogs::Run(std::vector<std::string> command, std::function<DialogOutcome(std::string)> read,
+                             DialogAnswer answer) {
+    if (tool_.kind == DialogTool::Kind::None) {
+        return asio::post(io_, [answer = std::move(answer)] { answer(DialogOutcome::NotShown()); });
     }
-    detail::CloseFd(pipe.writeEnd);
-    running->output.assign(pipe.readEnd);
-    std::weak_ptr<bool> alive = alive_;
-    auto readMore = std::make_shared<std::function<void()>>();
-    *readMore = [running, readMore, alive, read = std::move(read), answer = std::move(answer)] {
-        running->output.async_read_some(asio::buffer(running->buffer), [=](asio::error_code ec, std::size_t count) {
-            running->text.append(running->buffer.data(), count);
-            if (!ec) return (*readMore)();
-            const int status = running->process.Finish(std::chrono::seconds(2));
-            *readMore = nullptr;  // ends the cycle of references
-            if (alive.expired()) return;
-            const std::string chosen = FirstLine(running->text);
-            const bool confirmed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !chosen.empty();
-            answer(confirmed ? read(chosen) : std::nullopt);
-        });
+    detail::Pipe output = detail::Pipe::Open();
+    detail::Pipe errors = detail::Pipe::Open();
+    auto running = std::make_shared<Running>(io_);
+    try {
+        running->process = detail::ChildProcess::Spawn(command, {{1, output.writeEnd}, {2, errors.writeEnd}});
+    } catch (...) {
+        for (int* fd : {&output.readEnd, &output.writeEnd, &errors.readEnd, &errors.writeEnd}) detail::CloseFd(*fd);
+        return asio::post(io_, [answer = std::move(answer)] { answer(DialogOutcome::NotShown()); });
+    }
+    detail::CloseFd(output.writeEnd);
+    detail::CloseFd(errors.writeEnd);
+    running->output.descriptor.assign(output.readEnd);
+    running->errors.descriptor.assign(errors.readEnd);
+    auto outputEnded = [running, alive = std::weak_ptr<bool>(alive_), read = std::move(read),
+                        answer = std::move(answer)] {
+        const int status = running->process.Finish(std::chrono::seconds(2));
+        running->errors.Drain();
+        if (alive.expired()) return;
+        DialogOutcome outcome = ReadDialogEnding(status, FirstLine(running->output.text), running->errors.text);
+        answer(outcome.path ? read(*outcome.path) : outcome);
     };
-    (*readMore)();
+    ReadToEnd(running, running->output, std::move(outputEnded));
+    ReadToEnd(running, running->errors, nullptr);
 }
 
 }  // namespace mv::webview

@@ -18,8 +18,19 @@ struct SaveFileRequest {
     bool confirmOverwrite = true;
 };
 
-/// The chosen path, or nothing when the dialog was cancelled.
-using DialogAnswer = std::function<void(std::optional<std::string> path)>;
+/// How a dialog ended: with a chosen path, cancelled, or never shown (no dialog program, or
+/// none that could reach a display).
+struct DialogOutcome {
+    std::optional<std::string> path;
+    bool shown = true;
+
+    static DialogOutcome Chosen(std::string path) { return {std::move(path), true}; }
+    static DialogOutcome Cancelled() { return {std::nullopt, true}; }
+    static DialogOutcome NotShown() { return {std::nullopt, false}; }
+    bool operator==(const DialogOutcome&) const = default;
+};
+
+using DialogAnswer = std::function<void(DialogOutcome outcome)>;
 
 /// The file and folder dialogs of the program; the answer always arrives later on the main loop.
 class IFileDialogs {
@@ -43,8 +54,8 @@ struct DialogTool {
     std::vector<std::string> FolderCommand() const;
 };
 
-/// Native dialogs through the desktop's dialog program; without one every dialog is
-/// answered as cancelled.
+/// Native dialogs through the desktop's dialog program; without one, or when it cannot reach
+/// the display, every dialog is answered as not shown.
 class DesktopFileDialogs final : public IFileDialogs {
 public:
     explicit DesktopFileDialogs(asio::io_context& io, DialogTool tool = DialogTool::Find());
@@ -54,9 +65,10 @@ public:
     void PickFolder(DialogAnswer answer) override;
 
 private:
+    struct Stream;
     struct Running;
-    void Run(std::vector<std::string> command, std::function<std::optional<std::string>(std::string)> read,
-             DialogAnswer answer);
+    static void ReadToEnd(std::shared_ptr<Running> running, Stream& stream, std::function<void()> ended);
+    void Run(std::vector<std::string> command, std::function<DialogOutcome(std::string)> read, DialogAnswer answer);
 
     asio::io_context& io_;
     DialogTool tool_;
@@ -65,5 +77,8 @@ private:
 
 /// The chosen save path with the default extension added when it has none.
 std::string WithDefaultExtension(std::string path, const std::string& extension);
+/// How the dialog program ended, from its exit status, its first output line (the chosen
+/// path) and its error output: a program that could not open the display showed nothing.
+DialogOutcome ReadDialogEnding(int status, const std::string& chosen, const std::string& errors);
 
 }  // namespace mv::webview

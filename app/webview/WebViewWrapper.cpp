@@ -400,10 +400,17 @@ void TWebViewWrapper::PrintPDF(const std::string& path, const TPageParams& param
         asio::post(io_, Guarded([this] { CallPublished("PrintComplete"); }));
         return;
     }
-    const Json settings = {{"paperWidth", params.PageWidth}, {"paperHeight", params.PageHeight},
-                           {"marginTop", params.Margin},     {"marginBottom", params.Margin},
-                           {"marginLeft", params.Margin},    {"marginRight", params.Margin},
-                           {"printBackground", true},        {"preferCSSPageSize", false}};
+    const Json settings = {{"paperWidth", params.PageWidth},
+                           {"paperHeight", params.PageHeight},
+                           {"marginTop", params.Margin},
+                           {"marginBottom", params.Margin},
+                           {"marginLeft", params.Margin},
+                           {"marginRight", params.Margin},
+                           {"printBackground", true},
+                           {"preferCSSPageSize", false},
+                           // A tagged (accessible) PDF makes the browser build the page's accessibility
+                           // tree for every print, which roughly doubles the time of a print.
+                           {"generateTaggedPDF", false}};
     session_->Send("Page.printToPDF", settings, Guarded([this, path](const CommandReply& reply) {
                        WriteData(reply, path);
                        CallPublished("PrintComplete");

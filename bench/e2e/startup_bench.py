@@ -26,11 +26,11 @@ ALL_JOBS = re.compile(r'mv-ui: all (\d+) jobs listed')
 JOB_SHOWN = re.compile(r'mv-ui: job (\S+) shown (\d+) ms after LoadJob')
 
 
-def start_workstation(folder):
-    """pouchdb-server on a random loopback address; answers (process, address)."""
+def start_workstation(folder, fixed_host=None):
+    """pouchdb-server on `fixed_host` or a random loopback address; answers (process, address)."""
     launcher = os.path.join(SOURCE, 'tests', 'peers', 'couchdb', 'launch.js')
-    for _ in range(20):
-        host = '127.%d.%d.%d' % (random.randint(1, 254), random.randint(1, 254), random.randint(2, 254))
+    for _ in range(1 if fixed_host else 20):
+        host = fixed_host or '127.%d.%d.%d' % (random.randint(1, 254), random.randint(1, 254), random.randint(2, 254))
         process = subprocess.Popen(
             ['node', '--unhandled-rejections=warn', launcher, '--host', host, '--port', '5984', '--dir', folder],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)

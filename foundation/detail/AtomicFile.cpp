@@ -46,13 +46,26 @@ fs::path ResolveLinks(const fs::path& target) {
     return target;
 }
 
-/// Creates a new temporary file beside `target`; answers its path and descriptor.
+/// Answers 0 when an existing `target` may be replaced, else the error the file layer gives for
+/// a file it may not write. Renaming over a file needs no write access to the file itself, and
+/// root passes every permission bit, so a file without any write bit is refused here.
+int RefusalToReplace(const fs::path& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(existing.st_mode)) return EISDIR;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    return 0;
+}
+
+/// Creates a new temporary file beside `target`; answers its path and descriptor. Its name is
+/// short whatever the target's, so that any name the file system takes can be written.
 std::pair<fs::path, int> CreateTemporaryBeside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temporary = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                       std::to_string(counter.fetch_add(1)));
+        fs::path temporary =
+            folder / (".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return {temporary, fd};
         if (errno != EEXIST) ThrowWriteError(target, errno);
@@ -91,6 +104,7 @@ int FillTemporary(int fd, const fs::path& target, std::string_view bytes) {
 
 void ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     const fs::path target = ResolveLinks(requested);
+    if (int refusal = RefusalToReplace(target)) ThrowWriteError(requested, refusal);
     auto [temporary, rawFd] = CreateTemporaryBeside(target);
     FileDescriptor fd(rawFd);
     int error = FillTemporary(fd.get(), target, bytes);

@@ -1,12 +1,12 @@
 #include "foundation/detail/CommandRunner.h"
 
+#include "foundation/ChildEnvironment.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mv::detail {
 namespace {
@@ -57,7 +57,7 @@ std::optional<CommandResult> RunCommand(const std::vector<std::string>& argv, co
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+    int rc = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), ChildEnvironment().Get());
     ::close(pipeFds[1]);
     if (rc != 0) {
         ::close(pipeFds[0]);

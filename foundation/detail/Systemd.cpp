@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace mv::detail {
 namespace {
@@ -56,6 +57,59 @@ std::optional<std::string> UnitWithDescription(const std::string& listing, std::
     return std::nullopt;
 }
 
+/// The first field of every line: the unit names of a listing without legend.
+std::vector<std::string> FirstFields(const std::string& listing) {
+    std::vector<std::string> names;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        if (fields >> name) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+/// Service units of the installed unit files; a unit that is neither running nor enabled is not
+/// loaded, so the list of loaded units does not name it. Templates are left out: they start
+/// nothing by themselves.
+std::vector<std::string> InstalledServiceUnits() {
+    auto listing = Systemctl({"list-unit-files", "--type=service", "--no-legend", "--full", "--no-pager"});
+    if (!listing || listing->exitCode != 0) return {};
+    auto names = FirstFields(listing->output);
+    std::erase_if(names, [](const std::string& name) { return name.ends_with("@.service") || !IsPlainUnitName(name); });
+    return names;
+}
+
+/// Finds the unit of a description in the "Id=" and "Description=" blocks of `systemctl show`;
+/// blocks are separated by an empty line and their members come in systemd's own order.
+std::optional<std::string> UnitWithDescriptionIn(const std::string& shown, std::string_view description) {
+    std::istringstream lines(shown + "\n");
+    std::string line, id;
+    bool described = false;
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            if (described && IsPlainUnitName(id)) return id;
+            id.clear();
+            described = false;
+        } else if (line.starts_with("Id=")) {
+            id = line.substr(3);
+        } else if (line.starts_with("Description=")) {
+            described = std::string_view(line).substr(12) == description;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> InstalledUnitWithDescription(std::string_view description) {
+    auto units = InstalledServiceUnits();
+    if (units.empty()) return std::nullopt;
+    std::vector<std::string> args = {"show", "--property=Id,Description", "--no-pager", "--"};
+    args.insert(args.end(), units.begin(), units.end());
+    auto shown = Systemctl(std::move(args));
+    return shown ? UnitWithDescriptionIn(shown->output, description) : std::nullopt;
+}
+
 }  // namespace
 
 void SetSystemctlProgram(std::string program) {
@@ -68,6 +122,7 @@ std::optional<std::string> ResolveServiceUnit(std::string_view service) {
         Systemctl({"list-units", "--type=service", "--all", "--no-legend", "--plain", "--full", "--no-pager"});
     if (!listing || listing->exitCode != 0) return std::nullopt;
     if (auto unit = UnitWithDescription(listing->output, service)) return unit;
+    if (auto unit = InstalledUnitWithDescription(service)) return unit;
     if (IsPlainUnitName(service)) return std::string(service);
     return std::nullopt;
 }

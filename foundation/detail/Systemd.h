@@ -9,8 +9,9 @@ namespace mv::detail {
 /// The program run as systemctl ("systemctl", found on PATH); tests point it at a fake.
 void SetSystemctlProgram(std::string program);
 
-/// The service unit whose description is `service` among the loaded units, else `service`
-/// itself when it is a plain unit name; nothing otherwise or without systemd.
+/// The service unit whose description is `service` among the loaded units, else among the
+/// installed unit files, else `service` itself when it is a plain unit name; nothing otherwise
+/// or without systemd.
 std::optional<std::string> ResolveServiceUnit(std::string_view service);
 
 /// The unit's active state ("active", "inactive", "failed", ...); empty without systemd.

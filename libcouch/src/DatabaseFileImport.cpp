@@ -53,6 +53,9 @@ void ReplicateIntoClustered(ICouchDB& nodeLocal, const std::string& baseName) {
 std::string TMVCouchAPI::BringCouchFileTo5984(const std::string& fileName, const std::string& couchDataPath,
                                               bool forceOverwrite) {
     try {
+        // Without a data folder the copy would go to the file system's root; refused before any
+        // database is deleted.
+        if (couchDataPath.empty()) throw std::invalid_argument("No CouchDB data folder given for " + fileName);
         const std::string baseName = std::filesystem::path(fileName).stem().string();
         ICouchDBPtr local = detail::MakeLocalClient();
         ICouchDBPtr nodeLocal = detail::MakeNodeLocalClient();

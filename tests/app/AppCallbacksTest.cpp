@@ -33,6 +33,9 @@ TEST_F(AppCallbacksTest, EveryJobListReportIsPostedInItsShape) {
     const std::vector<JobsReportCase> cases{
         {"error", TaskMessage::Text(JOBS_MSG_ERROR, "Error deleting job"), {"message", "", "Error deleting job"}},
         {"jobs", TaskMessage::Json(JOBS_MSG_JOBS, rows), {"commit", "LoadJobs", rows}},
+        {"jobs without the worker's own mark",
+         TaskMessage::Json(JOBS_MSG_JOBS, Json::parse(R"([{"_id": "job-1", "s": 80, "threadId": 1, "already": 1}])")),
+         {"commit", "LoadJobs", Json::parse(R"([{"_id": "job-1", "s": 80, "threadId": 1}])")}},
         {"count", TaskMessage::Json(JOBS_MSG_COUNT, counts), {"commit", "SetJobsCount", counts}},
         {"down", TaskMessage::Text(JOBS_MSG_HOST_DOWN, "127.0.0.2"), {"commit", "SetHostDown", "127.0.0.2"}},
         {"up",
@@ -42,6 +45,12 @@ TEST_F(AppCallbacksTest, EveryJobListReportIsPostedInItsShape) {
          TaskMessage::Json(JOBS_MSG_DELETED, Json::array({"job-1"})),
          {"commit", "DeleteJobs", Json::array({"job-1"})}},
         {"daily", TaskMessage::Json(JOBS_MSG_DAILY_REPORT, counts), {"commit", "SetDailyReportData", counts}},
+        {"daily without the rows per job",
+         TaskMessage::Json(JOBS_MSG_DAILY_REPORT, Json::parse(R"({"ip": "127.0.0.2", "data": [{"key": "2026-12-01",
+             "value": {"total_green": 2}}], "jobs": [{"id": "job-1", "key": "2026-12-01", "value": {"total_green": 1}}]})")),
+         {"commit", "SetDailyReportData",
+          Json::parse(
+              R"({"ip": "127.0.0.2", "data": [{"key": "2026-12-01", "value": {"total_green": 2}}], "jobs": []})")}},
         {"sheets", TaskMessage::Json(JOBS_MSG_SHEETS, rows), {"commit", "SetJobSheets", rows}},
         {"other", TaskMessage::Text(99, "ignored"), {"", "", nullptr}},
         {"status", TaskMessage::Json(1725, Json{{"status", "x"}, {"error", false}}), {"", "", nullptr}},

@@ -3,10 +3,14 @@
 #include "app/AppFolders.h"
 #include "app/DesktopActions.h"
 #include "app/IniFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 namespace mv {
 namespace {
@@ -82,6 +86,29 @@ TEST(DesktopActionsTest, CommandsNeverGoThroughAShell) {
     EXPECT_EQ(bus[0], "dbus-send");
     EXPECT_EQ(bus[5], "org.freedesktop.FileManager1.ShowItems");
     EXPECT_EQ(bus[6], "array:string:file:///srv/out/My%20report.pdf");
+}
+
+TEST(DesktopActionsTest, TheDesktopProgramStartsWithoutTheInstallationSettings) {
+    test::TempDir folder;
+    const auto seen = folder.Path() / "environment";
+    test::WriteFile(folder.Path() / "xdg-open", "#!/bin/sh\nenv > '" + seen.string() + ".part'\nmv '" + seen.string() +
+                                                    ".part' '" + seen.string() + "'\n");
+    std::filesystem::permissions(folder.Path() / "xdg-open", std::filesystem::perms::owner_all);
+    ScopedEnvironment env;
+    env.Set("PATH", (folder.Path().string() + ":" + std::getenv("PATH")).c_str());
+    env.Set("MORVENA_COUCH_PASSWORD", "child-must-not-see");
+    env.Set("MV_CHILD_PROBE", "kept");
+    {
+        TXdgDesktop desktop;
+        desktop.OpenItem("/srv/report.pdf");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(seen) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(seen)) << "the stand-in for xdg-open never ran";
+    const std::string environment = test::ReadFile(seen);
+    EXPECT_NE(environment.find("MV_CHILD_PROBE=kept\n"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("child-must-not-see"), std::string::npos) << environment;
 }
 
 }  // namespace

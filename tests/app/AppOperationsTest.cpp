@@ -262,6 +262,16 @@ TEST_F(AppOperationsTest, FolderDialogPostsThePathChangedEventOnlyWhenConfirmed)
     EXPECT_EQ(under.page.entries[0].kind, "event");
     EXPECT_EQ(under.page.entries[0].name, "pathchanged-inputFolder");
     EXPECT_EQ(under.page.entries[0].value, "/srv/input");
+
+    // Without a dialog the page hears why nothing happens.
+    under.page.Clear();
+    under.dialogs.shown = false;
+    under.Call("FolderBrowserDialogKaldo", "inputFolder");
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 3; }, 5s));
+    const auto messages = under.page.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Error on folder pick: no folder dialog can be shown", 0), 0u) << messages[0];
+    EXPECT_TRUE(under.page.Of("event").empty());
 }
 
 TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {

@@ -25,12 +25,15 @@ std::vector<std::string> RecordingPage::Messages() const {
 }
 
 void FakeDialogs::Answer(webview::DialogAnswer answer) {
-    std::optional<std::string> chosen;
-    if (!answers.empty()) {
-        chosen = answers.front();
+    webview::DialogOutcome outcome{std::nullopt, shown};
+    if (shown && !answers.empty()) {
+        outcome.path = answers.front();
         answers.pop_front();
     }
-    asio::post(io_, [answer = std::move(answer), chosen] { answer(chosen); });
+    asio::post(io_, [this, answer = std::move(answer), outcome] {
+        ++answered;
+        answer(outcome);
+    });
 }
 
 void FakeDialogs::PickSaveFile(const webview::SaveFileRequest& request, webview::DialogAnswer answer) {

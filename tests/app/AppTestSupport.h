@@ -55,8 +55,9 @@ private:
     }
 };
 
-/// Dialogs whose answers the test queues; a dialog without a queued answer is cancelled.
-/// The answer arrives later on the loop, as with the desktop's dialogs.
+/// Dialogs whose answers the test queues; a dialog without a queued answer is cancelled, and
+/// none is shown while `shown` is false. The answer arrives later on the loop, as with the
+/// desktop's dialogs.
 class FakeDialogs final : public webview::IFileDialogs {
 public:
     explicit FakeDialogs(asio::io_context& io) : io_(io) {}
@@ -64,6 +65,9 @@ public:
     void PickFolder(webview::DialogAnswer answer) override;
 
     std::deque<std::optional<std::string>> answers;
+    bool shown = true;
+    /// Answers delivered so far.
+    int answered = 0;
     std::vector<webview::SaveFileRequest> saveRequests;
     int folderRequests = 0;
 

@@ -61,10 +61,22 @@ TEST_F(CouchDBFileSystemTest, ADocumentWithoutIdGoesToTheFileNamedDotJson) {
     EXPECT_TRUE(fs::exists(root / "db" / ".json"));
 }
 
-TEST_F(CouchDBFileSystemTest, FilesThatAreNotJsonReadAsEmptyObject) {
+TEST_F(CouchDBFileSystemTest, FilesThatHoldNoJsonObjectReadAsEmptyObject) {
     fs::create_directories(root / "db");
-    WriteFile(DocFile("db", "broken"), "not json {");
-    EXPECT_EQ(store.GetDocument("db", "broken"), CouchJson::object());
+    for (const char* text : {"not json {", "[1, 2]", "[]", "\"text\"", "42", "null"}) {
+        WriteFile(DocFile("db", "broken"), text);
+        EXPECT_EQ(store.GetDocument("db", "broken"), CouchJson::object()) << text;
+    }
+}
+
+TEST_F(CouchDBFileSystemTest, SavingOverAReadOnlyFileRaisesAndKeepsIt) {
+    CouchJson doc = {{"_id", "doc"}, {"v", 1}};
+    store.SaveDocument("db", doc);
+    const std::string before = ReadFile(DocFile("db", "doc"));
+    fs::permissions(DocFile("db", "doc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    doc["v"] = 2;
+    EXPECT_THROW(store.SaveDocument("db", doc), fs::filesystem_error);
+    EXPECT_EQ(ReadFile(DocFile("db", "doc")), before);
 }
 
 TEST_F(CouchDBFileSystemTest, FilesInTheCodePageReadAsText) {

@@ -113,6 +113,36 @@ TEST_F(MainPageEndToEnd, ListsJobsOpensOneAndFollowsItLive) {
     EXPECT_EQ(probe_->Evaluate("document.querySelector('.measurements tbody tr').dataset.measurement"),
               std::to_string(added));
     Shot("job-live");
+
+    // A full-HD screen shows every value table whole, the page itself never scrolls sideways.
+    probe_->SetViewport(1920, 1080);
+    EXPECT_TRUE(
+        probe_->WaitFor("[...document.querySelectorAll('.sections .section')]"
+                        ".every((card) => card.scrollWidth <= card.clientWidth)",
+                        10s))
+        << probe_->Evaluate(
+               "[...document.querySelectorAll('.sections .section')].filter((card) => card.scrollWidth > "
+               "card.clientWidth).map((card) => card.textContent.slice(0, 20)).join(', ')");
+    EXPECT_EQ(probe_->Evaluate("document.documentElement.scrollWidth <= innerWidth"), true);
+    Shot("job-1920");
+    probe_->SetViewport(1280, 800);
+    EXPECT_EQ(probe_->Evaluate("document.documentElement.scrollWidth <= innerWidth"), true);
+
+    // The report dialog filled in while the job goes on being measured keeps what was typed.
+    probe_->Evaluate("document.querySelector('.job-header button.primary').click()");
+    ASSERT_TRUE(probe_->WaitFor("document.querySelector('.dialog-box')", 10s));
+    probe_->Evaluate(R"(document.querySelector('.dialog-box input[type="text"]').focus())");
+    probe_->Type("buyer@customer.example");
+    probe_->Evaluate("document.querySelector('.dialog-box details summary').click()");
+    probe_->Evaluate("document.querySelector('.dialog-box details input').focus()");
+    probe_->Type("mail.shop");
+    fixture::AddMeasurement(fixture::Server(peer_->Url()), job.id, "1Front");
+    ASSERT_TRUE(probe_->WaitFor(Count(".measurements tbody tr") + " === " + std::to_string(measurements + 2), 60s));
+    EXPECT_EQ(probe_->Evaluate(R"(document.querySelector('.dialog-box input[type="text"]').value)"),
+              "buyer@customer.example");
+    EXPECT_EQ(probe_->Evaluate("document.activeElement.value"), "mail.shop");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.dialog-box details').open"), true);
+    Shot("report-dialog-live");
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ bool PageProbe::WaitFor(const std::string& expression, std::chrono::milliseconds
     return false;
 }
 
+void PageProbe::Type(const std::string& text) {
+    const CommandReply reply = Command(browser_, "Input.insertText", {{"text", text}}, session_->SessionId());
+    if (!reply.Ok()) throw std::runtime_error(reply.error);
+}
+
 void PageProbe::SetViewport(int width, int height) {
     const CommandReply reply = Command(
         browser_, "Emulation.setDeviceMetricsOverride",

@@ -31,6 +31,8 @@ public:
     Json Evaluate(const std::string& expression);
     /// Evaluates `expression` every 200 ms until it is true; false when `limit` passed first.
     bool WaitFor(const std::string& expression, std::chrono::milliseconds limit);
+    /// Types `text` into the focused element as the keyboard does (input events included).
+    void Type(const std::string& text);
     /// Shows the page as in a window of this size (for screenshots).
     void SetViewport(int width, int height);
     /// Writes a PNG of the page as shown; false when it could not.

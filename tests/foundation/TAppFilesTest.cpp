@@ -73,6 +73,24 @@ TEST(TAppFiles, DeleteDirRemovesTheTreeButNeverFollowsLinks) {
     TApp::DeleteDir(folder.Path() / "missing", false);  // passes over silently
 }
 
+TEST(TAppFiles, DeleteDirOfALinkRemovesAtMostTheLinkNeverItsTarget) {
+    TempDir folder, outside;
+    const auto kept = mv::test::WriteIn(outside, "keep.txt", "x");
+    fs::create_directory(outside.Path() / "sub");
+    const auto link = folder.Path() / "link";
+    fs::create_directory_symlink(outside.Path(), link);
+    for (const auto& given : {link, fs::path(link.string() + "/")}) {
+        TApp::DeleteDir(given, true);
+        EXPECT_TRUE(fs::is_symlink(link)) << given;
+        EXPECT_TRUE(fs::exists(kept)) << given;
+        EXPECT_TRUE(fs::is_directory(outside.Path() / "sub")) << given;
+    }
+    TApp::DeleteDir(fs::path(link.string() + "/"), false);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(fs::is_directory(outside.Path() / "sub"));
+}
+
 TEST(FileSelection, RunningTotalStopsTheListAtTheFirstFileReachingTheLimit) {
     const std::vector<mv::TSearchRecDB> files = {{"job_a", 0, 40, ""}, {"job_b", 0, 70, ""}, {"job_c", 0, 10, ""}};
     auto names = [](const std::vector<mv::TSearchRecDB>& list) {

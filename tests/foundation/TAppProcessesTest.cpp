@@ -52,6 +52,20 @@ TEST(TAppProcesses, GetDosOutputRunsWithoutShellInTheWorkFolder) {
     EXPECT_NE(TApp::GetDosOutput("ls /no-such-folder-mv", folder.Path()).find("no-such-folder-mv"), std::string::npos);
 }
 
+TEST(TAppProcesses, ChildrenStartWithoutTheInstallationSettings) {
+    TempDir folder;
+    const char* secrets[] = {"MORVENA_COUCH_PASSWORD", "MORVENA_COUCH_USER", "MORVENA_DEFAULT_USER_PASSWORD"};
+    for (const char* name : secrets) ::setenv(name, "child-must-not-see", 1);
+    ::setenv("MV_CHILD_PROBE", "kept", 1);
+    const std::string seen = TApp::GetDosOutput("env", folder.Path());
+    for (const char* name : secrets) ::unsetenv(name);
+    ::unsetenv("MV_CHILD_PROBE");
+
+    EXPECT_NE(seen.find("MV_CHILD_PROBE=kept\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("child-must-not-see"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("MORVENA_"), std::string::npos) << seen;
+}
+
 TEST(CommandRunner, SplitCommandLineGroupsQuotedBlanks) {
     using Args = std::vector<std::string>;
     EXPECT_EQ(mv::detail::SplitCommandLine("  a  b\tc "), (Args{"a", "b", "c"}));

@@ -125,6 +125,34 @@ TEST_F(TStrFiles, WriteUnicodeSafeWritesThroughASymbolicLink) {
     EXPECT_EQ(ReadFile(target), "new");
 }
 
+TEST_F(TStrFiles, WriteUnicodeSafeRefusesAReadOnlyFileAndKeepsItsContent) {
+    // Root may write any file, so the refusal must come from the file's own mode, not from the kernel.
+    const auto file = mv::test::WriteIn(folder_, "doc.json", "keep");
+    std::filesystem::create_symlink(file, folder_.Path() / "link.json");
+    ::chmod(file.c_str(), 0444);
+    for (const char* leaf : {"doc.json", "link.json"}) {
+        EXPECT_THROW(TStr("new").WriteUnicodeSafe(folder_.Path() / leaf), std::filesystem::filesystem_error) << leaf;
+        EXPECT_EQ(ReadFile(file), "keep") << leaf;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_.Path() / "link.json"));
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++entries;
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(TStrFiles, WriteUnicodeSafeTakesTheLongestNameTheFileSystemAllows) {
+    const auto file = folder_.Path() / (std::string(250, 'n') + ".json");
+    TStr("first").WriteUnicodeSafe(file);
+    TStr("second").WriteUnicodeSafe(file);
+    EXPECT_EQ(ReadFile(file), "second");
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
 TEST_F(TStrFiles, ReadTextResourceDropsLineBreaksAndTabs) {
     struct Case {
         const char* name;

@@ -128,6 +128,16 @@ TEST_F(WithoutNodeLocalTest, ACopyNeverOverwritesAFileLeftInTheDataFolder) {
     EXPECT_EQ(RequestsTo(clustered, "DELETE").size(), 1u);
 }
 
+TEST_F(WithoutNodeLocalTest, AnEmptyDataFolderIsRefusedBeforeAnythingIsDeleted) {
+    clustered.SetHandler(Routes({{"HEAD /jobs", [] { return replies::NotFound(); }}, {"DELETE /jobs", Ok}}));
+    for (const char* force : {"0", "1"}) {
+        EXPECT_THAT(CallExportOnce("BringCouchFileTo5984", {sourceFile.string(), "", force}), StartsWith("text:error_"))
+            << force;
+    }
+    EXPECT_TRUE(clustered.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists("/jobs.couch"));
+}
+
 TEST(StoppedServerFileImportTest, AStoppedServerReadsAsNoNodeLocalAndNoDatabase) {
     PointLibraryAt(UnreachableUrl(), UnreachableUrl());
     TempDir temp("mvcouch-file");

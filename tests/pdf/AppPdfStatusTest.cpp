@@ -15,12 +15,13 @@ using ::testing::ElementsAre;
 
 class AppPdfStatusTest : public ::testing::Test {
 protected:
-    // Chooses the report's file in the save dialog (nullopt: cancelled).
-    void ChooseTarget(std::optional<std::string> target) {
+    // Chooses the report's file in the save dialog (nullopt: cancelled; not shown: no dialog).
+    void ChooseTarget(std::optional<std::string> target, bool shown = true) {
         subject.dialogs.answers.push_back(std::move(target));
+        subject.dialogs.shown = shown;
+        const int answered = subject.dialogs.answered;
         subject.app->SelectPDFDestination("J-1042");
-        ASSERT_TRUE(loop.RunUntil([&] { return subject.dialogs.answers.empty(); }, std::chrono::seconds(5)));
-        loop.RunFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(loop.RunUntil([&] { return subject.dialogs.answered > answered; }, std::chrono::seconds(5)));
     }
     fs::path Joined() const { return subject.app->PrintoutFolder() / "merged.pdf"; }
 
@@ -47,14 +48,32 @@ TEST_F(AppPdfStatusTest, DoneMovesTheJoinedFileToTheChosenTargetAndTellsBothPage
     EXPECT_EQ(subject.producer->calls.back().second, target.string());
 }
 
-TEST_F(AppPdfStatusTest, DoneWithoutTargetLeavesTheJoinedFileWhereItIs) {
-    ChooseTarget(std::nullopt);
+TEST_F(AppPdfStatusTest, DoneWithoutTargetLeavesTheJoinedFileWhereItIsAndSaysSoWhenNoDialogWasShown) {
     fs::create_directories(Joined().parent_path());
-    test::WriteFile(Joined(), "%PDF joined");
-    subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
-    EXPECT_TRUE(fs::exists(Joined()));
-    ASSERT_EQ(subject.page.Of("event", "PDF_Complete").size(), 1u);
-    EXPECT_EQ(subject.page.Of("event", "PDF_Complete")[0].value, "");
+    const std::string kept = "PDF_NoSaveDialog=" + test::Json(Joined().string()).dump();
+    const struct {
+        const char* name;
+        bool dialogShown;
+        bool joined;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"dialog cancelled", true, true, {"PDF_Complete=\"\""}},
+        {"no dialog shown", false, true, {kept, "PDF_Complete=\"\""}},
+        {"no dialog shown, joining failed", false, false, {"PDF_Complete=\"\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseTarget(std::nullopt, c.dialogShown);
+        fs::remove(Joined());
+        if (c.joined) test::WriteFile(Joined(), "%PDF joined");
+        subject.page.Clear();
+        subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
+        EXPECT_EQ(fs::exists(Joined()), c.joined);
+        std::vector<std::string> events;
+        for (const auto& entry : subject.page.Of("event")) events.push_back(entry.name + "=" + entry.value.dump());
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(subject.producer->calls.back().second, "");
+    }
 }
 
 TEST_F(AppPdfStatusTest, ATargetWithoutJoinedFileFailsAndNothingFollows) {
@@ -76,9 +95,11 @@ TEST_F(AppPdfStatusTest, ProgressMailAndErrorsReachTheMainPage) {
     ASSERT_EQ(subject.page.Of("event").size(), 1u);
     EXPECT_EQ(subject.page.Of("event")[0].name, "printprogress:40");
     EXPECT_EQ(subject.page.Of("event")[0].value, "");
-    ASSERT_EQ(subject.page.Of("log").size(), 2u);
-    EXPECT_EQ(subject.page.Of("log")[0].value, "Starting to send email...");
-    EXPECT_EQ(subject.page.Of("log")[1].value, "Finished sending email.");
+    // The failures end the page's wait for the report and the mail, besides the message boxes.
+    std::vector<std::string> lines;
+    for (const auto& entry : subject.page.Of("log")) lines.push_back(entry.value.get<std::string>());
+    EXPECT_THAT(lines, ElementsAre("Starting to send email...", "Finished sending email.", "Error sending email.",
+                                   "Error generating PDF report."));
     EXPECT_THAT(subject.page.Messages(),
                 ElementsAre("Error sending email with SMTP: connection refused",
                             "Error generating PDF report: Error creating pdf document: File not found"));

@@ -32,25 +32,27 @@ protected:
 };
 
 TEST_F(MergePagesTest, JoinsThePagesInOrderAndLeavesOnlyTheJoinedFile) {
-    for (int pages : {1, 3}) {
+    for (int pages : {1, 3, 12}) {
         SCOPED_TRACE(pages);
         WritePages(pages);
+        // Left by an earlier report: its joined file and an intermediate file of a join that
+        // did not finish.
+        test::WriteFile(folder.Path() / "merged.pdf", "an earlier report");
+        test::WriteFile(MergedFile(folder.Path(), 0), "an earlier intermediate file");
         std::vector<std::string> lines;
         int joined = 0;
         MergePages(folder.Path(), pages, {[&](const std::string& line) { lines.push_back(line); }, [&] { ++joined; }});
 
         EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("merged.pdf"));
         const fs::path report = folder.Path() / "merged.pdf";
-        EXPECT_EQ(PdfPageCount(report), pages);
-        const std::string text = PdfText(report);
-        std::size_t position = 0;
-        for (int n = 1; n <= pages; ++n) {
-            position = text.find("Report page " + std::to_string(n), position);
-            EXPECT_NE(position, std::string::npos) << "page " << n << " missing or out of order";
-        }
+        const auto texts = PdfPageTexts(report);
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(pages));
+        for (int n = 1; n <= pages; ++n)
+            EXPECT_THAT(texts[n - 1], HasSubstr("Report page " + std::to_string(n) + "\n")) << "page " << n;
         EXPECT_EQ(joined, 1);
-        EXPECT_EQ(lines.size(), static_cast<std::size_t>(pages - 1));
-        if (pages == 3) EXPECT_THAT(lines, ElementsAre("Merging page 2", "Merging page 3"));
+        std::vector<std::string> expectedLines;
+        for (int p = 2; p <= pages; ++p) expectedLines.push_back("Merging page " + std::to_string(p));
+        EXPECT_EQ(lines, expectedLines);
         fs::remove(report);
     }
 }

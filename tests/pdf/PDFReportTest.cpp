@@ -13,7 +13,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace mv::pdf {
 namespace {
@@ -22,17 +29,81 @@ namespace fs = std::filesystem;
 using namespace mv::pdf::testing;
 using Json = nlohmann::ordered_json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
-
-// An opaque 16 x 16 PNG: a 1 x 1 image would be drawn as a plain fill, not as an image.
-constexpr char kLogoPng[] =
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00"
-    "\x00\x00\x90\x91\x68\x36\x00\x00\x00\x16\x49\x44\x41\x54\x78\xda\x63\x38\x21\x27\x47\x12\x62\x18\xd5\x30\xaa"
-    "\x61\xf8\x6a\x00\x00\xe4\x62\x04\x10\xe9\x9b\x80\xf1\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
 
 std::string SourceDir() {
     const char* dir = std::getenv("MV_SOURCE_DIR");
     return dir ? dir : MV_TEST_SOURCE_DIR;
+}
+
+// Lines of a page's body end this far (points) above the footer's text: the footer's rule and
+// padding lie between them. A line cut by the foot of the body reaches into that gap.
+constexpr double kFooterClearance = 3.0;
+
+using Words = std::vector<std::string>;
+
+bool IsWholeNumber(const std::string& word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+bool IsDecimal(const std::string& word) {
+    return !word.empty() && std::isdigit(static_cast<unsigned char>(word.back())) &&
+           std::all_of(word.begin(), word.end(),
+                       [](unsigned char c) { return std::isdigit(c) || std::strchr("+-.,", c); });
+}
+bool IsSheetSide(const std::string& word) {
+    return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])) &&
+           (word.ends_with("Front") || word.ends_with("Back"));
+}
+bool Has(const Words& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+bool StartsWith(const Words& words, const Words& start) {
+    return words.size() >= start.size() && std::equal(start.begin(), start.end(), words.begin());
+}
+std::string Joined(const Words& words) {
+    std::string text;
+    for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+const Words kInks{"black", "cyan", "magenta", "yellow"};
+const Words kOverprints{"red", "green", "blue"};
+bool IsIn(const Words& names, const std::string& word) { return Has(names, word); }
+
+// A row of the summary's ink table: the ink's name, then its values with L*a*b* as "L / a / b".
+bool IsInkRow(const Words& words) { return words.size() > 3 && IsIn(kInks, words[0]) && Has(words, "/"); }
+
+// A table of an English job report as pdftotext reads it: the first words of its head, and
+// the key of one of its rows (empty for any other line).
+struct PrintedTable {
+    const char* name;
+    Words head;
+    std::function<std::string(const Words&)> rowKey;
+};
+
+const std::vector<PrintedTable>& ReportTables() {
+    static const std::vector<PrintedTable> tables{
+        {"measurements",
+         {"No.", "Sheet"},
+         [](const Words& w) { return w.size() > 2 && IsWholeNumber(w[0]) && IsSheetSide(w[1]) ? w[0] : ""; }},
+        {"inks", {"Ink", "Density"}, [](const Words& w) { return IsInkRow(w) ? w[0] : ""; }},
+        {"overprints",
+         {"Overprint", "L*a*b*"},
+         [](const Words& w) { return w.size() > 3 && IsIn(kOverprints, w[0]) && Has(w, "/") ? w[0] : ""; }},
+        {"dot gain",
+         {"Ink", "25", "%"},
+         [](const Words& w) {
+             return w.size() >= 7 && IsIn(kInks, w[0]) && std::all_of(w.begin() + 1, w.end(), IsDecimal) ? w[0] : "";
+         }},
+        {"measurements per side",
+         {"Sheet", "and", "side", "Measurements"},
+         [](const Words& w) { return w.size() == 2 && IsSheetSide(w[0]) && IsWholeNumber(w[1]) ? w[0] : ""; }},
+        {"mid tone",
+         {"Ink", "Tone"},
+         [](const Words& w) { return w.size() > 3 && IsIn(kInks, w[0]) && Has(w, "±") ? w[0] : ""; }},
+    };
+    return tables;
 }
 
 Json Sections(bool allOn) {
@@ -79,7 +150,7 @@ protected:
         producer->InitializeWebViewComponent(true);
         ASSERT_TRUE(
             loop_->RunUntil([&] { return producer->PrintingChrome()->IsBrowserCreated(); }, std::chrono::seconds(60)));
-        test::WriteFile(logo, std::string_view(kLogoPng, sizeof kLogoPng - 1));
+        test::WriteFile(logo, SmallPng());
     }
     void TearDown() override {
         app.reset();
@@ -88,10 +159,29 @@ protected:
 
     static const fixture::FixtureJob& NewestJob() { return filled_->jobs.back(); }
 
-    Json Request(const std::string& reportType, Json templateObject, int number = 0) {
+    // An older job of the fixture measured until it has `count` measurements (made once per count;
+    // the newest job stays as filled).
+    static const fixture::FixtureJob& JobWithMeasurements(int count) {
+        static std::map<int, const fixture::FixtureJob*> made;
+        if (const auto found = made.find(count); found != made.end()) return *found->second;
+        const fixture::FixtureJob& job = filled_->jobs.at(made.size());
+        EXPECT_NE(job.id, NewestJob().id) << "the fixture has too few jobs";
+        for (int number = job.numberOfScans + 1; number <= count; ++number) {
+            char time[32];
+            std::snprintf(time, sizeof time, "2026-01-06T%02d:%02d:00Z", 8 + number / 60, number % 60);
+            fixture::AddMeasurement(couch_->Url(), job.id, job.sides.front().sheetAndSide, {1, time});
+        }
+        return *made.emplace(count, &job).first->second;
+    }
+
+    static Json Language(const std::string& code) {
+        return Json::parse(test::ReadFile(fs::path(SourceDir()) / "ui" / "lang" / (code + ".json")));
+    }
+
+    Json Request(const std::string& reportType, Json templateObject, int number = 0, std::string job = {}) {
         return Json{{"reportType", reportType},
                     {"number", number},
-                    {"job", NewestJob().id},
+                    {"job", job.empty() ? NewestJob().id : job},
                     {"sheetAndSide", ""},
                     {"templateObject", std::move(templateObject)},
                     {"email", ""}};
@@ -107,10 +197,10 @@ protected:
     }
 
     // Runs a report as the main page asks for it, choosing `target` (nullopt: cancelled).
-    void RunReport(const Json& request, std::optional<std::string> target) {
+    void RunReport(const Json& request, std::optional<std::string> target, const Json& language = Language("en")) {
         dialogs.answers.push_back(std::move(target));
         app->SetChrome(&page);
-        producer->SetLanguage(Json::object());
+        producer->SetLanguage(language);
         app->SelectPDFDestination(request.value("job", ""));
         ASSERT_TRUE(loop_->RunUntil([&] { return dialogs.answers.empty(); }, std::chrono::seconds(5)));
         producer->SetSheetNumber(request.value("reportType", "") == "Sheet report" ? request.value("number", 0) : 0);
@@ -169,6 +259,11 @@ TEST_F(PDFReportTest, AJobReportOfSeveralPagesGoesToTheChosenFile) {
     EXPECT_EQ(page.Of("event", "PDF_Complete")[0].value, target.string());
     const int pages = PdfPageCount(target);
     EXPECT_GE(pages, 2);
+    // Every page printed once, as the page that was shown, in order.
+    const auto pageTexts = PdfPageTexts(target);
+    ASSERT_EQ(pageTexts.size(), static_cast<std::size_t>(pages));
+    for (int n = 1; n <= pages; ++n)
+        EXPECT_THAT(pageTexts[n - 1], HasSubstr("Page " + std::to_string(n) + " of " + std::to_string(pages)));
     EXPECT_THAT(PdfPageSize(target), StartsWith("595.92 x 841.92 pts"));
     const std::string text = PdfText(target);
     for (const std::string& expected : std::vector<std::string>{
@@ -186,6 +281,99 @@ TEST_F(PDFReportTest, AJobReportOfSeveralPagesGoesToTheChosenFile) {
     EXPECT_EQ(PrintoutFiles(), std::vector<std::string>{"company_logo"});
     // The company logo stands on every page.
     EXPECT_GE(PdfImageCount(target), pages);
+}
+
+// Tables that grow with a job: every row of every table stands on exactly one page, whole
+// (nothing of it under the footer), below the table's head, which every page of the table repeats.
+TEST_F(PDFReportTest, EveryTableRowIsPrintedWholeOnExactlyOnePageUnderItsHead) {
+    for (const int count : {30, 64}) {
+        SCOPED_TRACE(std::to_string(count) + " measurements");
+        page.Clear();
+        const fixture::FixtureJob& job = JobWithMeasurements(count);
+        const fs::path target = files.Path() / ("rows-" + std::to_string(count) + ".pdf");
+        RunReport(Request("Job report", Template("A4", 10, true), 0, job.id), target.string());
+        ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
+        const auto pages = PdfPageLines(target);
+        ASSERT_EQ(static_cast<int>(pages.size()), PdfPageCount(target));
+
+        std::map<std::string, std::map<std::string, std::vector<int>>> found;  // table -> row key -> pages
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const int number = static_cast<int>(p) + 1;
+            const auto& lines = pages[p];
+            ASSERT_FALSE(lines.empty());
+            const PdfTextLine& footer = lines.back();
+            ASSERT_TRUE(Has(footer.words, "Page")) << "page " << number << " ends with " << Joined(footer.words);
+            std::set<std::string> headsAbove;
+            for (std::size_t l = 0; l + 1 < lines.size(); ++l) {
+                const Words& words = lines[l].words;
+                EXPECT_LT(lines[l].bottom, footer.top - kFooterClearance)
+                    << "cut by the foot of page " << number << ": " << Joined(words);
+                for (const auto& table : ReportTables()) {
+                    if (StartsWith(words, table.head)) headsAbove.insert(table.name);
+                    const std::string key = table.rowKey(words);
+                    if (key.empty()) continue;
+                    found[table.name][key].push_back(number);
+                    EXPECT_TRUE(headsAbove.contains(table.name))
+                        << table.name << " row " << key << " without the head above it on page " << number;
+                }
+            }
+        }
+        std::map<std::string, Words> expected{
+            {"inks", kInks}, {"overprints", kOverprints}, {"dot gain", kInks}, {"mid tone", kInks}};
+        for (int n = 1; n <= count; ++n) expected["measurements"].push_back(std::to_string(n));
+        for (const auto& side : job.sides) expected["measurements per side"].push_back(side.sheetAndSide);
+        for (const auto& [table, keys] : expected) {
+            SCOPED_TRACE(table);
+            for (const auto& key : keys) EXPECT_EQ(found[table][key].size(), 1u) << "row " << key;
+            EXPECT_EQ(found[table].size(), keys.size());
+        }
+    }
+}
+
+// The report's texts come from the chosen language, and so do its date and number formats.
+TEST_F(PDFReportTest, AReportIsInTheChosenLanguageWithItsDateAndNumberFormats) {
+    const struct {
+        const char* code;
+        std::vector<std::string> texts;
+        std::vector<std::string> otherLanguage;
+        const char* jobDate;
+        char decimalMark;
+    } cases[] = {
+        {"en",
+         {"Job report", "Job details", "Printing conditions", "Measurements", "Summary", "Approval", "Score trend",
+          "Page 1 of ", "Printed "},
+         {"Auftragsbericht", "Seite 1 von"},
+         "Jan 5, 2026",
+         '.'},
+        {"de",
+         {"Auftragsbericht", "Auftragsdaten", "Druckbedingungen", "Messungen", "Zusammenfassung", "Freigabe",
+          "Bewertungsverlauf", "Seite 1 von ", "Gedruckt am "},
+         {"Job report", "Job details", "Measurements", "Page 1 of", "Printed", "Jan 5"},
+         "05.01.2026",
+         ','},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        page.Clear();
+        const fs::path target = files.Path() / (std::string("language-") + c.code + ".pdf");
+        RunReport(Request("Job report", Template("A4", 10, true)), target.string(), Language(c.code));
+        ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
+        const std::string text = PdfText(target);
+        for (const auto& expected : c.texts) EXPECT_THAT(text, HasSubstr(expected));
+        for (const auto& unexpected : c.otherLanguage) EXPECT_THAT(text, Not(HasSubstr(unexpected)));
+        EXPECT_THAT(text, HasSubstr(c.jobDate));
+
+        // The density of black in the summary's ink table, e.g. "1.80" or "1,80".
+        std::string density;
+        for (const auto& lines : PdfPageLines(target))
+            for (const auto& line : lines)
+                if (IsInkRow(line.words) && line.words[0] == "black") density = line.words[1];
+        ASSERT_EQ(density.size(), 4u) << density;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(density[0])) && density[1] == c.decimalMark &&
+                    std::isdigit(static_cast<unsigned char>(density[2])) &&
+                    std::isdigit(static_cast<unsigned char>(density[3])))
+            << density;
+    }
 }
 
 TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) {

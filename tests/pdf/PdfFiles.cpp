@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -44,6 +45,14 @@ void WriteOnePagePdf(const std::filesystem::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << OnePagePdf(text);
 }
 
+std::string SmallPng() {
+    static constexpr char kPng[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00"
+        "\x00\x00\x90\x91\x68\x36\x00\x00\x00\x16\x49\x44\x41\x54\x78\xda\x63\x38\x21\x27\x47\x12\x62\x18\xd5\x30\xaa"
+        "\x61\xf8\x6a\x00\x00\xe4\x62\x04\x10\xe9\x9b\x80\xf1\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    return {kPng, sizeof kPng - 1};
+}
+
 std::string CommandOutput(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) return {};
@@ -71,12 +80,89 @@ std::string PdfText(const std::filesystem::path& file) {
     return CommandOutput("pdftotext -layout " + Quoted(file) + " - 2>/dev/null");
 }
 
+std::vector<std::string> PdfPageTexts(const std::filesystem::path& file) {
+    // pdftotext ends every page with a form feed.
+    const std::string text = PdfText(file);
+    std::vector<std::string> pages;
+    for (std::size_t begin = 0, end; (end = text.find('\f', begin)) != std::string::npos; begin = end + 1)
+        pages.push_back(text.substr(begin, end - begin));
+    return pages;
+}
+
 int PdfPageCount(const std::filesystem::path& file) {
     const std::string pages = InfoField(file, "Pages");
     return pages.empty() ? -1 : std::stoi(pages);
 }
 
 std::string PdfPageSize(const std::filesystem::path& file) { return InfoField(file, "Page size"); }
+
+namespace {
+// The value of attribute `name` in the tag text `tag`; 0 when it is missing.
+double Attribute(const std::string& tag, const std::string& name) {
+    const auto at = tag.find(" " + name + "=\"");
+    return at == std::string::npos ? 0 : std::strtod(tag.c_str() + at + name.size() + 3, nullptr);
+}
+
+std::string Unescaped(std::string text) {
+    for (const auto& [entity, character] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, entity.size(), character);
+    return text;
+}
+
+struct Word {
+    double left, top, bottom;
+    std::string text;
+};
+
+// A word whose middle lies within the height of a line's first word stands on that line (the
+// words of a table row may sit a little higher or lower than each other).
+std::vector<PdfTextLine> LinesOf(std::vector<Word> words) {
+    const auto middle = [](const Word& word) { return (word.top + word.bottom) / 2; };
+    std::stable_sort(words.begin(), words.end(), [&](const Word& a, const Word& b) { return middle(a) < middle(b); });
+    std::vector<std::vector<Word>> groups;
+    for (auto& word : words) {
+        if (groups.empty() || middle(word) > groups.back().front().bottom) groups.emplace_back();
+        groups.back().push_back(std::move(word));
+    }
+    std::vector<PdfTextLine> lines;
+    for (auto& group : groups) {
+        std::sort(group.begin(), group.end(), [](const Word& a, const Word& b) { return a.left < b.left; });
+        PdfTextLine line{group.front().top, group.front().bottom, {}};
+        for (auto& word : group) {
+            line.top = std::min(line.top, word.top);
+            line.bottom = std::max(line.bottom, word.bottom);
+            line.words.push_back(std::move(word.text));
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+}  // namespace
+
+std::vector<std::vector<PdfTextLine>> PdfPageLines(const std::filesystem::path& file) {
+    const std::string xhtml = CommandOutput("pdftotext -bbox " + Quoted(file) + " - 2>/dev/null");
+    std::vector<std::vector<PdfTextLine>> pages;
+    std::vector<Word> words;
+    for (std::size_t at = xhtml.find('<'); at != std::string::npos; at = xhtml.find('<', at + 1)) {
+        const auto end = xhtml.find('>', at);
+        if (end == std::string::npos) break;
+        const std::string tag = xhtml.substr(at, end - at + 1);
+        if (tag.starts_with("<page ")) {
+            pages.emplace_back();
+        } else if (tag == "</page>" && !pages.empty()) {
+            pages.back() = LinesOf(std::move(words));
+            words.clear();
+        } else if (tag.starts_with("<word ")) {
+            const auto close = xhtml.find("</word>", end);
+            if (close == std::string::npos) break;
+            words.push_back({Attribute(tag, "xMin"), Attribute(tag, "yMin"), Attribute(tag, "yMax"),
+                             Unescaped(xhtml.substr(end + 1, close - end - 1))});
+        }
+    }
+    return pages;
+}
 
 int PdfImageCount(const std::filesystem::path& file) {
     // pdfimages -list prints two header lines, then one line per image.

@@ -1,9 +1,11 @@
 #pragma once
 
-// PDF files for the tests: small ones made here, and what poppler's tools read from a file.
+// Files for the tests: small PDFs and an image made here, and what poppler's tools read from a
+// PDF file.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace mv::pdf::testing {
 
@@ -11,15 +13,30 @@ namespace mv::pdf::testing {
 std::string OnePagePdf(const std::string& text, double widthPoints = 595, double heightPoints = 842);
 void WriteOnePagePdf(const std::filesystem::path& file, const std::string& text);
 
+/// An opaque 16 x 16 PNG image (a 1 x 1 image would be printed as a plain fill, not as an image).
+std::string SmallPng();
+
 /// The output of a command (standard output only); empty when it cannot run.
 std::string CommandOutput(const std::string& command);
 /// pdftotext of the whole file, with its page breaks (form feeds).
 std::string PdfText(const std::filesystem::path& file);
+/// pdftotext of each page, in the file's order.
+std::vector<std::string> PdfPageTexts(const std::filesystem::path& file);
 /// pdfinfo's "Pages:"; -1 when the file cannot be read.
 int PdfPageCount(const std::filesystem::path& file);
 /// pdfinfo's "Page size:" line value, e.g. "595.92 x 841.92 pts (A4)".
 std::string PdfPageSize(const std::filesystem::path& file);
 /// How many images pdfimages lists in the file.
 int PdfImageCount(const std::filesystem::path& file);
+
+/// A line of text as printed: the words that share a baseline, left to right, and the
+/// line's top and bottom (points from the page's top).
+struct PdfTextLine {
+    double top = 0;
+    double bottom = 0;
+    std::vector<std::string> words;
+};
+/// The lines of each page, top to bottom (pdftotext -bbox).
+std::vector<std::vector<PdfTextLine>> PdfPageLines(const std::filesystem::path& file);
 
 }  // namespace mv::pdf::testing

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace mv::pdf {
@@ -113,6 +114,54 @@ TEST_F(SendEmailTest, LineBreaksInTheJobOrAddressesStartNoHeaderOfTheirOwn) {
     const MailRun injected = RunMailTask(Request(server, {{"email", "anna@example.test\r\nX-Injected: 1"}}), report);
     EXPECT_THAT(injected.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_ERROR));
     EXPECT_FALSE(server.WaitForMessages(1, std::chrono::milliseconds(300)));
+}
+
+// The header section is 7-bit text, and the lines of the fields that the report mail writes
+// (From, To, Subject, with their continuation lines) keep to 78 characters.
+bool HeadersAreFoldedAscii(const std::string& message) {
+    const std::string headers = message.substr(0, message.find("\r\n\r\n"));
+    std::string field;
+    for (std::size_t start = 0; start < headers.size();) {
+        const std::size_t end = std::min(headers.find("\r\n", start), headers.size());
+        const std::string line = headers.substr(start, end - start);
+        if (!line.empty() && line[0] != ' ') field = line.substr(0, line.find(':'));
+        if ((field == "From" || field == "To" || field == "Subject") && line.size() > 78) return false;
+        start = end + 2;
+    }
+    return std::all_of(headers.begin(), headers.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+TEST_F(SendEmailTest, TextBeyondAsciiInHeadersTravelsAsEncodedWords) {
+    test::SmtpPeer server;
+    Trust(server);
+    const std::string longJob = "Bogen " + std::string(40, 'x') + " ÄÖÜäöüß € " + std::string(30, 'y');
+    const struct {
+        std::string job;
+        std::string from;
+        std::string email;
+        std::string decodedFrom;
+        std::string decodedTo;
+    } cases[] = {
+        {"Müller Druck – Bogen", "press@example.test", "anna@example.test", "press@example.test", "anna@example.test"},
+        {longJob, "Druckerei Süd <press@example.test>",
+         "Jörg Müller <joerg@example.test>, \"Berg\" <ben@example.test>, anna@example.test",
+         "Druckerei Süd <press@example.test>",
+         "Jörg Müller <joerg@example.test>, Berg <ben@example.test>, anna@example.test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        server.ClearMessages();
+        const MailRun run =
+            RunMailTask(Request(server, {{"job", c.job}, {"smtp_from", c.from}, {"email", c.email}}), report);
+        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
+        ASSERT_TRUE(server.WaitForMessages(1));
+        const auto mail = server.Messages()[0];
+        EXPECT_EQ(mail.decoded.at("Subject"), "MVReport: " + c.job);
+        EXPECT_EQ(mail.decoded.at("From"), c.decodedFrom);
+        EXPECT_EQ(mail.decoded.at("To"), c.decodedTo);
+        EXPECT_EQ(mail.mailFrom, "press@example.test");
+        EXPECT_TRUE(HeadersAreFoldedAscii(mail.message)) << mail.message.substr(0, 600);
+    }
 }
 
 TEST_F(SendEmailTest, NothingIsSentWithoutTls) {

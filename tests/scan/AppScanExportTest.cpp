@@ -66,15 +66,22 @@ TEST_F(AppScanExportTest, AnExportStatusBecomesAnEventWithTitleAndMessage) {
         {{{"status", "No inks found or no TVI data available."}, {"error", true}, {"export_status", "data_exported"}},
          "error_with_title",
          {{"title", "Error exporting data to MorvenaTVI"}, {"message", "No inks found or no TVI data available."}}},
-        {{{"status", "done"}, {"error", false}, {"export_status", "insufficient_data"}, {"inks", {{"cyan", true}}}},
+        {{{"status", "done"}, {"error", false}, {"export_status", "data_exported"}, {"inks", {{"cyan", true}}}},
          "info_with_title",
          {{"title", ""}, {"message", "Data for MorvenaTVI exported"}}},
+        // Nothing written is no success.
+        {{{"status", "done"}, {"error", false}, {"export_status", "insufficient_data"}, {"inks", {{"cyan", true}}}},
+         "error_with_title",
+         {{"title", "Nothing exported to MorvenaTVI"},
+          {"message", "Too few measurements for the ink positions of the press: nothing was exported."},
+          {"export_status", "insufficient_data"}}},
     };
     for (const auto& c : cases) {
         AppUnderTest under(loop, folders);
         under.app->OnExportMessage(tasks::TaskMessage::Json(MSG_TASK_STATUS, c.status));
         const auto events = under.page.Of("event", c.event);
         ASSERT_EQ(events.size(), 1u) << c.event;
+        ASSERT_EQ(under.page.Of("event").size(), 1u) << c.event;
         ASSERT_TRUE(events[0].value.is_string());
         EXPECT_EQ(events[0].value.get<std::string>(), c.value.dump());
     }

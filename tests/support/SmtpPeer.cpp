@@ -130,7 +130,8 @@ std::vector<ReceivedMail> SmtpPeer::Messages() const {
         messageFile.replace_extension(".eml");
         mails.push_back({.mailFrom = envelope.at("mail_from").get<std::string>(),
                          .rcptTos = envelope.at("rcpt_tos").get<std::vector<std::string>>(),
-                         .message = ReadFile(messageFile)});
+                         .message = ReadFile(messageFile),
+                         .decoded = envelope.at("decoded").get<std::map<std::string, std::string>>()});
     }
     return mails;
 }

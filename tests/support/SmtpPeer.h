@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct ReceivedMail {
     std::string mailFrom;              ///< MAIL FROM address
     std::vector<std::string> rcptTos;  ///< RCPT TO addresses
     std::string message;               ///< the raw RFC 5322 text (headers and body)
+    /// "From", "To" and "Subject" as the server's mail parser decodes them (encoded words read).
+    std::map<std::string, std::string> decoded;
 };
 
 /// One aiosmtpd process (stopped on destruction, with its process group). Move-only.

@@ -407,6 +407,40 @@ TEST_F(JobsManagerTest, DailyResultsCountScoredJobsPerDayAndColour) {
     EXPECT_EQ(GetJson(Peer(), "/morvena-jobs/_design/daily-results").at("_rev"), rev);
 }
 
+TEST_F(JobsManagerTest, DailyResultsOfOneHostAreAskedOfItsWorkerOnly) {
+    CreateJobIndex(Peer(), kJobs);
+    BulkSave(
+        Peer(), kJobs,
+        {Json{
+             {"_id", "a"}, {"db_name", "db-a"}, {"timestamp", "2023-01-30T08:00:00"}, {"current_scoring_color", "red"}},
+         Json{{"_id", "b"},
+              {"db_name", "db-b"},
+              {"timestamp", "2023-02-01T08:00:00"},
+              {"current_scoring_color", "green"}}});
+    // Both workers set up the same server; with the design documents in place they write nothing.
+    Json design = ReadDesignDocument(kDesignReport);
+    design.erase("_rev");
+    PutJson(Peer(), std::string("/") + kJobs + "/_design/report", design);
+    JobsRecorder recorder({Ip(), Ip()}, false);
+    recorder.RunUntil([&] { return recorder.EventsWithId(JOBS_MSG_HOST_UP).size() == 2; });
+    recorder.Manager().FetchDailyReport("2023-02-01", 1);
+    recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT);
+
+    // Each worker answers in order, so once both answered a later request for every host,
+    // any copy of the first one would have arrived before.
+    recorder.Manager().FetchDailyReport("2023-01-30");
+    auto reportsFrom = [&](const char* day) {
+        int count = 0;
+        for (const auto& event : recorder.EventsWithId(JOBS_MSG_DAILY_REPORT)) {
+            count += event.Value().at("data").at(0).at("key") == day ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(recorder.RunUntil([&] { return reportsFrom("2023-01-30") == 2; }));
+    EXPECT_EQ(reportsFrom("2023-02-01"), 1);
+    EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_ERROR).empty());
+}
+
 TEST_F(JobsManagerTest, CommandsForAHostWithoutWorkerAreDropped) {
     JobsRecorder recorder({}, false);
     EXPECT_EQ(recorder.Manager().WorkerCount(), 0u);
@@ -414,6 +448,7 @@ TEST_F(JobsManagerTest, CommandsForAHostWithoutWorkerAreDropped) {
     recorder.Manager().GetJobSheets("job", 3);
     recorder.Manager().DeleteJobs("[]");
     recorder.Manager().FetchDailyReport("");
+    recorder.Manager().FetchDailyReport("", 0);
     recorder.Loop().RunFor(100ms);
     EXPECT_TRUE(recorder.Events().empty());
 }

@@ -6,12 +6,12 @@
 
 #include <asio/io_context.hpp>
 #include <csignal>
-#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "BrowserTestSupport.h"
 #include "TempFolder.h"
+#include "VirtualDisplay.h"
 #include "app/webview/detail/ChildProcess.h"
 
 namespace mv::webview {
@@ -19,33 +19,6 @@ namespace {
 
 using namespace mv::webview::testing;
 using Json = nlohmann::ordered_json;
-
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-// An X server on a free display number, ended with the test.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        std::random_device seed;
-        std::uniform_int_distribution<int> pick(200, 899);
-        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt) {
-            const int number = pick(seed);
-            if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
-            const std::string display = ":" + std::to_string(number);
-            server_ =
-                detail::ChildProcess::Spawn({kXvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
-            for (int wait = 0; wait < 100 && name_.empty(); ++wait) {
-                if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) name_ = display;
-                usleep(50 * 1000);
-            }
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    detail::ChildProcess server_;
-    std::string name_;
-};
 
 TEST(WindowView, TheMainViewIsAnAppWindowAndPrintingUsesAHiddenHeadlessPage) {
     if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";

@@ -1,5 +1,7 @@
 #include "app/webview/detail/ChildProcess.h"
 
+#include "foundation/ChildEnvironment.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,8 +10,6 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mv::webview::detail {
 namespace {
@@ -83,7 +83,7 @@ ChildProcess ChildProcess::Spawn(const std::vector<std::string>& argv, const std
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    int error = posix_spawn(&pid, args[0], actions.Get(), attributes.Get(), args.data(), environ);
+    int error = posix_spawn(&pid, args[0], actions.Get(), attributes.Get(), args.data(), ChildEnvironment().Get());
     if (error != 0) ThrowErrno(error, argv[0].c_str());
     return ChildProcess(pid);
 }

@@ -6,7 +6,7 @@ execute_process(
   COMMAND chromium --headless --no-sandbox --disable-gpu --no-first-run
           --user-data-dir=${WORK_DIR}/profile
           --allow-file-access-from-files --disable-web-security
-          --virtual-time-budget=8000 --dump-dom
+          --virtual-time-budget=30000 --dump-dom
           "file://${SOURCE_DIR}/tests/e2e/ui/unit.html"
   OUTPUT_VARIABLE page
   ERROR_VARIABLE browser_log

@@ -1,12 +1,13 @@
 // Tests of the page modules in a browser, against the fake host. The runner (run_unit.cmake)
 // reads the line "UNIT-RESULT: ..." from the page.
 import { routeOf } from '../../../ui/report/js/main.js';
-import { state } from '../../../ui/report/js/store.js';
+import { state, RENDER_FALLBACK_MS } from '../../../ui/report/js/store.js';
 import { receive } from '../../../ui/report/js/bridge.js';
-import { applyJobRows, applyDeletedJobs, sortRows, filterRows, dailyTotals } from '../../../ui/report/js/jobs-model.js';
+import { JobList, sortRows, filterRows, dailyTotals } from '../../../ui/report/js/jobs-model.js';
+import { t } from '../../../ui/report/js/i18n.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
-import { cleanHosts } from '../../../ui/report/js/screens/settings.js';
+import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
 import { labToCss } from '../../../ui/report/js/colour.js';
 
 const host = window.mvFakeHost;
@@ -23,7 +24,9 @@ function equal(actual, expected, message) {
   const e = JSON.stringify(expected);
   if (a !== e) throw new Error(`${message}: got ${a}, expected ${e}`);
 }
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+// The page renders before the next frame, or after RENDER_FALLBACK_MS without frames (the
+// runner's virtual clock produces none).
+const settle = () => new Promise((resolve) => setTimeout(resolve, RENDER_FALLBACK_MS + 10));
 const $ = (selector) => document.querySelector(selector);
 const $$ = (selector) => [...document.querySelectorAll(selector)];
 const lastCall = (name) => {
@@ -35,6 +38,25 @@ const rows = (from, to, thread = 0) => {
   for (let i = from; i >= to; i -= 1) list.push(sample.jobRow(i, thread));
   return list;
 };
+/** Types into a field as a person does: focus, then the text, one input event per character. */
+function type(field, text) {
+  field.focus();
+  for (const character of text) {
+    field.value += character;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  }
+}
+const log = (line) => host.deliver({ _log: `2026-12-01T08:00:00.000Z: ${line}` });
+const dialogField = (label) => $$('.dialog-box label').find((l) => l.textContent.startsWith(label))?.querySelector('input');
+const createButton = () => $('.dialog-box .actions button.primary');
+async function openDialog() {
+  $('.job-header button.primary').click();
+  await settle();
+}
+async function closeDialog() {
+  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  await settle();
+}
 async function show(screen) {
   $(`[data-screen="${screen}"]`).click();
   await settle();
@@ -69,20 +91,37 @@ test('bridge messages: commits, events, simple-mode events and console lines', a
   equal(state.print.mailing, 'sending', 'mail state from the console line');
 });
 
-test('job list model: pages, new and changed rows, deletions of any host', () => {
-  const jobs = new Map();
-  applyJobRows(jobs, rows(300, 51));                      // first page
-  applyJobRows(jobs, rows(50, 1));                        // second page
-  applyJobRows(jobs, rows(3, 1, 1));                      // same ids on host 1
+test('job list model: pages, new and changed rows, deletions of one host, kept in table order', () => {
+  const jobs = new JobList();
+  const ids = () => jobs.view('').map(({ row }) => `${row.threadId}:${row._id}`);
+  jobs.apply(rows(300, 51));                      // first page
+  jobs.apply(rows(50, 1));                        // second page
+  jobs.apply(rows(3, 1, 1));                      // same ids on host 1
   equal(jobs.size, 303, 'rows of both hosts');
-  applyJobRows(jobs, [{ ...sample.jobRow(7, 0), c: 'Changed', already: 1 }, sample.jobRow(301, 0), { c: 'no id' }, null]);
+  equal([jobs.countOf(0), jobs.countOf(1)], [300, 3], 'rows per host');
+  jobs.apply([{ ...sample.jobRow(7, 0), c: 'Changed', t: sample.time(400), already: 1 }, sample.jobRow(301, 0), { c: 'no id' }, null]);
   equal(jobs.size, 304, 'a changed row replaces, a new one adds, rows without id are skipped');
-  equal(jobs.get('0:job-000007').c, 'Changed', 'changed row');
-  applyDeletedJobs(jobs, ['job-000002', 'job-999999']);
-  equal(jobs.size, 302, 'a deleted id goes from every host; unknown ids change nothing');
-  applyDeletedJobs(jobs, 'not an array');
-  applyJobRows(jobs, { not: 'an array' });
-  equal(jobs.size, 302, 'odd reports change nothing');
+  jobs.apply([{ ...sample.jobRow(302, 0), c: 'first' }, { ...sample.jobRow(302, 0), c: 'second' }]);
+  equal([jobs.size, jobs.view('job-000302').map(({ row }) => row.c)], [305, ['second']], 'a job twice in one report: the later row');
+  jobs.remove(['job-000302'], 0);
+  equal(ids().slice(0, 2), ['0:job-000007', '0:job-000301'], 'a changed row moves to its new place');
+  equal(jobs.view('changed').map(({ row }) => row.c), ['Changed'], 'and is found by its new text');
+  jobs.remove(['job-000002', 'job-999999'], 0);
+  equal(jobs.size, 303, 'a deleted id goes from the named host only; unknown ids change nothing');
+  equal(ids().filter((id) => id.endsWith(':job-000002')), ['1:job-000002'], 'the other host keeps its row');
+  jobs.remove('not an array', 0);
+  jobs.apply({ not: 'an array' });
+  equal(jobs.size, 303, 'odd reports change nothing');
+  const newestFirst = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a.threadId - b.threadId);
+  const expected = [...jobs.entries.values()].map((entry) => entry.row).sort(newestFirst).map((row) => `${row.threadId}:${row._id}`);
+  equal(ids(), expected, 'rows merged page by page are in the order of a whole sort');
+  jobs.setSorting('s', 1);
+  const scores = jobs.view('').map(({ row }) => row.s);
+  check(scores.every((score, i) => i === 0 || scores[i - 1] <= score), 'sorted anew by another field');
+  equal(jobs.view('job-00000', 1).length, 3, 'filtered by host');
+  equal(jobs.view('job-0000').length, 98 + 3, 'a longer text narrows');
+  equal(jobs.view('job-00000').length, 8 + 3, 'narrowed further');
+  equal(jobs.view('job-0000').length, 98 + 3, 'and widens again');
 });
 
 test('job list model: sorting with missing values and filtering', () => {
@@ -102,6 +141,7 @@ test('job list model: sorting with missing values and filtering', () => {
     equal(sortRows(list, field, direction).map((row) => row._id), expected, `${field} ${direction}`);
   }
   equal(filterRows(list, 'ALPHA').map((row) => row._id), ['b'], 'filter ignores case');
+  equal(filterRows(list, 'az').length, 0, 'no match across two fields');
 });
 
 test('daily results: colour counts summed over days and hosts, odd rows skipped', () => {
@@ -128,6 +168,8 @@ test('the job table fills from pages, shows host states and follows changes and 
   check($('.host-card').textContent.includes('255 of 255'), 'rows listed of the host total');
   equal($$('table.jobs tbody tr').length, 100, 'one page of the table');
   equal($('table.jobs tbody tr td.job-id').firstChild.textContent, 'job-000255', 'newest first');
+  equal(host.calls('FetchDailyReport').length, 0, 'a host coming up is asked its daily results by the program, not the page');
+  $('.daily .card-title button').click();
   check(lastCall('FetchDailyReport')?.[0]?.match(/^\d{4}-\d{2}-\d{2}$/), 'daily results asked for with a start date');
 
   host.commit('LoadJobs', [{ ...sample.jobRow(255, 0), c: 'Changed customer', already: 1 }, sample.jobRow(256, 0)]);
@@ -155,21 +197,34 @@ test('sorting by a column is persisted and applied', async () => {
   await settle();
 });
 
-test('deleting selected jobs asks first and sends their ids', async () => {
-  const boxes = $$('table.jobs tbody input[type="checkbox"]').slice(0, 2);
-  const expected = boxes.map((box) => box.closest('tr').dataset.key.split(':')[1]);
-  for (const box of boxes) { box.checked = true; box.dispatchEvent(new Event('change')); }
+test('deleting jobs: offered on the first host only, confirmed by workstation and jobs, its rows removed', async () => {
+  const language = state.language;
+  host.commit('setLanguage', { ...language, confirm_delete: 'Delete {count} jobs of {host}: {jobs}?' });
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.3', index: 1 }));
+  host.commit('LoadJobs', [sample.jobRow(256, 1), sample.jobRow(253, 1)]);   // the same job numbers on press 2
+  await settle();
+  const rowOf = (key) => $(`table.jobs tbody tr[data-key="${key}"]`);
+  check(rowOf('1:job-000256') && rowOf('1:job-000253'), 'rows of the second host listed');
+  equal(['1:job-000256', '1:job-000253'].map((key) => rowOf(key).querySelectorAll('input[type="checkbox"]').length), [0, 0],
+    'no deletion offered for another host');
+  for (const key of ['0:job-000256', '0:job-000253']) rowOf(key).querySelector('input[type="checkbox"]').click();
   await settle();
   $('.delete-slot button.danger').click();
   await settle();
   equal(host.calls('DeleteJobs').length, 0, 'nothing sent before confirming');
+  equal($('.delete-slot .confirm').firstChild.textContent, 'Delete 2 jobs of Speedmaster XL: job-000256, job-000253?', 'confirmation');
   $('.delete-slot .confirm button.danger').click();
   await settle();
-  equal(JSON.parse(lastCall('DeleteJobs')[0]), expected, 'ids of the selected rows');
+  equal(JSON.parse(lastCall('DeleteJobs')[0]), ['job-000256', 'job-000253'], 'ids of the selected rows');
+  host.commit('DeleteJobs', ['job-000256', 'job-000253']);
+  host.commit('setLanguage', language);
+  await settle();
+  equal([rowOf('0:job-000256'), rowOf('0:job-000253')], [null, null], 'the first host\'s rows removed');
+  check(rowOf('1:job-000256') && rowOf('1:job-000253'), 'the second host\'s rows stay');
 });
 
 test('opening a job loads it with its sheets and shows its record', async () => {
-  $('table.jobs tbody tr:nth-child(3) td.job-id').click();
+  $$('table.jobs tbody tr[data-key^="0:"]')[2].querySelector('td.job-id').click();
   await settle();
   const request = JSON.parse(lastCall('LoadJob')[0]);
   equal(Object.keys(request), ['initial', 'thread', 'name', 'sheetAndSide'], 'LoadJob members');
@@ -227,6 +282,22 @@ test('CTP export sends the selected measurements of the job database', async () 
   host.event('info_with_title', JSON.stringify({ title: '', message: 'Data for MorvenaTVI exported' }));
   await settle();
   check($('.notice.info').textContent.includes('Data for MorvenaTVI exported'), 'result shown');
+
+  // Too few measurements: nothing was written, which must not read as an export.
+  $$('.job-header button').find((b) => b.textContent.startsWith('export_ctp')).click();
+  host.event('error_with_title', JSON.stringify({ title: 'Nothing exported to MorvenaTVI',
+    message: 'Too few measurements for the ink positions of the press: nothing was exported.', export_status: 'insufficient_data' }));
+  await settle();
+  const notice = $$('.notice').at(-1);
+  equal([notice.className, notice.querySelector('strong').textContent], ['notice error', 'ctp_nothing_exported'], 'shown as a failure');
+  check(notice.textContent.includes('ctp_insufficient_data'), 'with the reason, in the page language');
+  document.body.style.minWidth = '0';  // the page as wide as the window, its buttons in sight
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const covered = $$('.job-header button').filter((button) => $$('.notice').some((n) => overlaps(n.getBoundingClientRect(), button.getBoundingClientRect())));
+  document.body.style.minWidth = '';
+  equal(covered.map((button) => button.textContent), [], 'notices leave the job\'s buttons free');
+  for (const button of $$('.notice button')) button.click();
+  await settle();
 });
 
 test('odd job records never break the view', async () => {
@@ -272,6 +343,7 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   host.event('printprogress:40', '');
   await settle();
   equal($('.dialog-box .progress .bar').style.width, '40%', 'progress');
+  check($('.dialog-box .progress').getBoundingClientRect().height > 0, 'progress bar in sight');
   host.event('PDF_Complete', '/home/u/job-000250.pdf');
   await settle();
   equal($('.dialog-box code.path').textContent, '/home/u/job-000250.pdf', 'file shown');
@@ -279,6 +351,132 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   equal(lastCall('SelectFileInFolder'), ['/home/u/job-000250.pdf'], 'show in folder');
   $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
   await settle();
+});
+
+test('live updates leave the report dialog as the user left it: typed text, open section, focus', async () => {
+  const name = state.currentJob.index._id;
+  await openDialog();
+  const email = dialogField('email_to');
+  type(email, 'buyer@customer.example');
+  $('.dialog-box details summary').click();
+  const server = dialogField('smtp_host');
+  type(server, 'mail.shop');
+  host.commit('LoadCurrentJob', sample.record(name, 10, true));
+  host.commit('LoadConfig', { ...state.config });
+  await settle();
+  host.commit('LoadCurrentJob', sample.record(name, 11, true));
+  await settle();
+  check(dialogField('email_to') === email && email.isConnected, 'the same field');
+  equal([email.value, server.value], ['buyer@customer.example', 'mail.shop'], 'typed text');
+  check($('.dialog-box details').open, 'mail server section still open');
+  check(document.activeElement === server, 'focus stays in the field');
+  await closeDialog();
+});
+
+test('recipients start empty for every report; the mail server is remembered without its password', async () => {
+  localStorage.setItem('mvreport.mail', JSON.stringify({ smtp_host: 'old.host', email: 'other@customer.example' }));
+  await openDialog();
+  equal([dialogField('email_to').value, dialogField('smtp_host').value], ['', 'old.host'], 'recipients of an earlier version dropped');
+  type(dialogField('email_to'), 'first@customer.example');
+  dialogField('smtp_host').value = '';
+  type(dialogField('smtp_host'), 'mail.shop');
+  type(dialogField('smtp_password'), 'secret');
+  createButton().click();
+  await settle();
+  const request = JSON.parse(lastCall('PrintPDF')[0]);
+  equal([request.email, request.smtp_host, request.smtp_password], ['first@customer.example', 'mail.shop', 'secret'], 'request');
+  host.event('PDF_Complete', '');
+  await settle();
+  await closeDialog();
+  await openDialog();
+  equal([dialogField('email_to').value, dialogField('smtp_host').value, dialogField('smtp_password').value], ['', 'mail.shop', ''],
+    'next report: no recipients, the server kept');
+  const stored = localStorage.getItem('mvreport.mail');
+  check(!stored.includes('customer.example') && !stored.includes('secret'), `nothing of the recipients or password stored: ${stored}`);
+  await closeDialog();
+});
+
+test('a failed report or mail ends the wait: the dialog says so and Create works again', async () => {
+  await openDialog();
+  createButton().click();
+  await settle();
+  check(createButton().disabled, 'Create waits for the report');
+  log('Error generating PDF report.');
+  await settle();
+  check(!createButton().disabled, 'Create works again after a failed report');
+  equal($('.dialog-box .print-progress .failed')?.textContent, 'report_failed', 'failure shown');
+  host.event('PDF_Complete', '');  // a report whose joining failed still completes
+  await settle();
+  check(!$('.dialog-box .print-progress').textContent.includes('report_in_printout_folder'), 'no report claimed');
+
+  type(dialogField('email_to'), 'buyer@customer.example');
+  createButton().click();
+  await settle();
+  host.event('PDF_Complete', '/home/u/job.pdf');
+  log('Starting to send email...');
+  log('Error sending email.');
+  await settle();
+  check(!createButton().disabled, 'Create works again after a failed mail');
+  equal($('.dialog-box .print-progress .failed')?.textContent, 'mail_failed', 'mail failure shown');
+  await closeDialog();
+});
+
+test('live updates leave the job view where it was: scroll positions and focus', async () => {
+  const name = state.currentJob.index._id;
+  host.commit('LoadCurrentJob', sample.record(name, 40, true));
+  await settle();
+  const list = $('.table-wrap.measurements');
+  list.scrollTop = 200;
+  const box = $('.measurements tr[data-measurement="30"] input');
+  box.focus();
+  window.scrollTo(0, 300);
+  // Where the rows in sight stand: a row added above them must not move them.
+  const inSight = () => [box.getBoundingClientRect().top, window.scrollY];
+  const before = inSight();
+  check(list.scrollTop > 0 && window.scrollY > 0, 'the view can scroll');
+  host.commit('LoadCurrentJob', sample.record(name, 41, true));
+  await settle();
+  equal($$('.measurements tbody tr').length, 41, 'new measurement listed');
+  check($('.table-wrap.measurements') === list && list.scrollTop >= 200, 'the list stays scrolled');
+  equal(inSight(), before, 'the rows in sight stay where they were');
+  check(document.activeElement === box, 'focused checkbox keeps its focus');
+  window.scrollTo(0, 0);
+});
+
+test('numbers in one column share their decimals', async () => {
+  const record = sample.record(state.currentJob.index._id, 41, true);
+  record.density = [{ key: 'Cyan', value: { average: 1, count: 4 } }, { key: 'Black', value: { average: 1.8, count: 12 } }];
+  host.commit('LoadCurrentJob', record);
+  await settle();
+  const table = $$('.sections .card').find((card) => card.textContent.startsWith('density')).querySelector('table');
+  const cells = [...table.querySelectorAll('tbody tr')].map((row) => [...row.querySelectorAll('td.num')].map((td) => td.textContent));
+  equal(cells, [['1.00', '4'], ['1.80', '12']], 'averages with two decimals, counts whole');
+});
+
+test('without a save dialog the report dialog says where the report stays and opens or shows it', async () => {
+  const kept = '/var/lib/Kaldo/report/printout/merged.pdf';
+  await openDialog();
+  createButton().click();
+  await settle();
+  host.event('PDF_NoSaveDialog', kept);
+  host.event('PDF_Complete', '');
+  await settle();
+  const notice = $('.dialog-box .kept-report');
+  check(notice, 'notice shown');
+  check(notice.textContent.includes('report_no_save_dialog'), 'says that no dialog could be shown');
+  equal(notice.querySelector('code.path').textContent, kept, 'path of the report');
+  const [open, showInFolder] = notice.querySelectorAll('button');
+  open.click();
+  equal(lastCall('ExecuteFile'), [kept], 'open');
+  showInFolder.click();
+  equal(lastCall('SelectFileInFolder'), [kept], 'show in folder');
+
+  createButton().click();  // the next report goes where a dialog put it: no notice
+  await settle();
+  host.event('PDF_Complete', '/home/u/job-000250.pdf');
+  await settle();
+  check(!$('.dialog-box .kept-report'), 'no notice after a dialog');
+  await closeDialog();
 });
 
 test('errors of the host appear as notices', async () => {
@@ -319,6 +517,39 @@ test('subnet scan: progress, cancel and adding a found workstation to the hosts'
   equal(cleanHosts([{ name: ' a ', ip: ' 1.2.3.4 ' }, { ip: '' }, { ip: '1.2.3.4' }]), [{ name: 'a', ip: '1.2.3.4' }], 'clean host list');
 });
 
+test('an applied host list, not saved, names the cards, rows and thumbnails of its hosts', async () => {
+  host.commit('LoadConfig', sample.config);   // saved: Speedmaster XL 127.0.0.2, Rapida 106 127.0.0.3
+  await show('settings');
+  const card = () => $$('.settings-grid .card')[0];
+  const button = (text) => [...card().querySelectorAll('button')].find((b) => b.textContent === text);
+  button(t('remove')).click();                 // the first host goes
+  await settle();
+  button(t('add_host')).click();
+  await settle();
+  const [name, ip] = [...card().querySelectorAll('tbody tr:last-child input')];
+  name.value = 'Press 5';
+  name.dispatchEvent(new Event('input'));
+  ip.value = '127.0.0.55';
+  ip.dispatchEvent(new Event('input'));
+  const saves = host.calls('SaveConfig').length;
+  button(t('apply')).click();
+  equal(JSON.parse(lastCall('ReloadRemoteHosts')[0]).remote_hosts, [{ name: 'Rapida 106', ip: '127.0.0.3' }, { name: 'Press 5', ip: '127.0.0.55' }], 'applied');
+  equal(host.calls('SaveConfig').length, saves, 'not saved');
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.3', index: 0 }));
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.55', index: 1 }));
+  host.commit('LoadJobs', [{ ...sample.jobRow(2, 0), a: 1 }]);
+  host.commit('LoadJobs', [{ ...sample.jobRow(1, 1), a: 1 }]);
+  await show('jobs');
+  equal($$('.host-card .host-name').map((cell) => cell.textContent), ['Rapida 106', 'Press 5'], 'cards of the applied hosts');
+  equal($$('.host-card').map((cell) => cell.className), ['host-card host-up', 'host-card host-up'], 'both up');
+  const labels = ['0:job-000002', '1:job-000001'].map((key) => {
+    const row = $(`table.jobs tbody tr[data-key="${key}"]`);
+    return [row.querySelector('td.job-id .sub').textContent, new URL(row.querySelector('img.thumb').src).host];
+  });
+  equal(labels, [['Rapida 106', '127.0.0.3:5984'], ['Press 5', '127.0.0.55:5984']], 'row labels and thumbnail hosts');
+  await show('settings');
+});
+
 test('settings operations: language, monitor, templates and the logo folder', async () => {
   const language = $('.settings-grid select');
   language.value = 'de';
@@ -334,14 +565,41 @@ test('settings operations: language, monitor, templates and the logo folder', as
   equal(JSON.parse(lastCall('AddNewPDF')[0]), { originalName: '', name: 'Weekly' }, 'new template');
   $$('.templates .actions button')[2].click();
   equal(JSON.parse(lastCall('AddNewPDF')[0]), { originalName: 'Daily', name: '' }, 'delete template');
+});
+
+test('the company logo is an image file: the chosen folder starts its path, a folder alone is not saved', async () => {
+  const saves = host.calls('SaveConfig').length;
   $('.template-editor .inline button').click();
   equal(lastCall('FolderBrowserDialogKaldo'), ['pdf-company-logo'], 'folder picker');
   host.event('pathchanged-pdf-company-logo', '/srv/logos');
   await settle();
-  equal($('#pdf-company-logo').value, '/srv/logos/', 'picked folder');
-  $('.template-editor .actions button.primary').click();
-  const saved = JSON.parse(lastCall('SaveConfig')[0]);
-  equal(saved.pdf_config[0].company_logo, '/srv/logos/', 'template saved with the logo path');
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  const logo = $('#pdf-company-logo');
+  equal(logo.value, '/srv/logos/', 'picked folder');
+  const save = $('.template-editor .actions button.primary');
+  check(save.disabled, 'a folder is no logo');
+  check(!$('.template-editor .failed').hidden, 'the field says what is missing');
+  save.click();
+  equal(host.calls('SaveConfig').length, saves, 'nothing saved');
+  check(document.activeElement === logo, 'the cursor waits in the field for the file name');
+  type(logo, 'logo.png');
+  check(!save.disabled && $('.template-editor .failed').hidden, 'an image file is fine');
+  save.click();
+  equal(JSON.parse(lastCall('SaveConfig')[0]).pdf_config[0].company_logo, '/srv/logos/logo.png', 'template saved with the logo file');
+  const cases = [['/srv/logo.PNG', true], ['C:\\logos\\firm.jpeg', true], ['/srv/logos/', false], ['/srv/logos', false], ['/srv/.png', false]];
+  for (const [path, expected] of cases) equal(isImageFile(path), expected, path);
+});
+
+test('a scan on a computer without a network address tells the user', async () => {
+  $('.scan button').click();
+  host.commit('SetSearchingIP', 'No IP Address');
+  await settle();
+  host.event('FinishedIPSearch', '');
+  await settle();
+  const card = $('.scan');
+  equal(card.querySelector('.failed')?.textContent, 'scan_no_address', 'told why nothing was searched');
+  check(!card.textContent.includes('No IP Address'), 'no address text shown as an address');
+  check(!card.querySelector('button.danger'), 'the scan has ended');
 });
 
 test('closing and minimising the program', async () => {

@@ -3,11 +3,13 @@
 Usage: /usr/bin/python3 smtp_peer.py --host H --port P --dir D [--cert C --key K] [--user U]
   --cert/--key  offer STARTTLS with this certificate and require it before MAIL
   --user        require AUTH with this user; the password comes from $MV_SMTP_PASSWORD
-Each message is stored as D/NNNNNN.eml (the raw message) and D/NNNNNN.json (its envelope),
-the JSON written last. Prints "ready" once the server greets; exits with status 3 when the
+Each message is stored as D/NNNNNN.eml (the raw message) and D/NNNNNN.json (its envelope and
+its From, To and Subject as Python's mail parser decodes them), the JSON written last. Prints "ready" once the server greets; exits with status 3 when the
 address cannot be bound.
 """
 import argparse
+import email
+import email.policy
 import errno
 import itertools
 import json
@@ -28,10 +30,17 @@ class StoringHandler:
 
     async def handle_DATA(self, server, session, envelope):
         stem = os.path.join(self.folder, "%06d" % next(self.numbers))
-        write_atomically(stem + ".eml", envelope.original_content or envelope.content)
-        envelope_json = {"mail_from": envelope.mail_from, "rcpt_tos": list(envelope.rcpt_tos)}
+        content = envelope.original_content or envelope.content
+        write_atomically(stem + ".eml", content)
+        envelope_json = {"mail_from": envelope.mail_from, "rcpt_tos": list(envelope.rcpt_tos),
+                         "decoded": decoded_headers(content)}
         write_atomically(stem + ".json", json.dumps(envelope_json).encode("utf-8"))
         return "250 Message accepted for delivery"
+
+
+def decoded_headers(content):
+    message = email.message_from_bytes(content, policy=email.policy.default)
+    return {name: str(message[name] or "") for name in ("From", "To", "Subject")}
 
 
 def write_atomically(path, data):

@@ -1,6 +1,6 @@
 // The page's operations on the host, with what the page remembers about each.
 import { call } from './bridge.js';
-import { state, update, configuredHosts } from './store.js';
+import { state, update, hostsInUse } from './store.js';
 import { daysAgo } from './format.js';
 
 export const initialLoad = () => call('InitialLoad');
@@ -30,6 +30,7 @@ export function persistJobSorting(field, direction) {
   call('PersistJobSorting', { field, direction });
 }
 
+/** Deletes jobs of the first host, the one whose worker deletes (ids of other hosts never go). */
 export function deleteJobs(ids) {
   if (ids.length > 0) call('DeleteJobs', ids);
 }
@@ -49,9 +50,11 @@ export function saveConfig(changes) {
 /** Applies a host list now without saving it; the job list starts again. */
 export function reloadRemoteHosts(hosts) {
   update((s) => {
+    s.appliedHosts = hosts;
     s.jobs.clear();
+    s.jobsVersion = s.jobs.version;
     s.hostStatus = {};
-    s.jobsVersion += 1;
+    s.ui = { ...s.ui, selectedJobs: new Set(), confirmDelete: false, hostFilter: -1, page: 0 };
   });
   call('ReloadRemoteHosts', { ...state.config, remote_hosts: hosts });
 }
@@ -67,7 +70,7 @@ export const setActiveMonitor = (index) => call('SetActiveMonitor', String(index
 export const addNewPDF = (originalName, name) => call('AddNewPDF', { originalName, name });
 export const pickFolder = (elementId) => call('FolderBrowserDialogKaldo', elementId);
 export const printPDF = (request) => {
-  update((s) => { s.print = { running: true, progress: 0, path: null, mailing: request.email ? 'waiting' : '' }; });
+  update((s) => { s.print = { running: true, progress: 0, path: null, mailing: request.email ? 'waiting' : '', failed: false }; });
   call('PrintPDF', request);
 };
 export const executeFile = (path) => call('ExecuteFile', path);
@@ -83,6 +86,6 @@ export function reopenLastJob(upIp) {
   const name = state.config?.currentjob_name;
   const host = state.config?.currentjob_host;
   if (!name || !host || host !== upIp || state.openJob) return;
-  const thread = configuredHosts().findIndex((candidate) => candidate.ip === host);
+  const thread = hostsInUse().findIndex((candidate) => candidate.ip === host);
   if (thread >= 0) loadJob(thread, name, '', true);
 }

@@ -36,12 +36,38 @@ export function replace(element, ...children) {
   return element;
 }
 
-/** A renderer that rebuilds `element` only when one of its inputs changed (by identity). */
+/** A renderer that rebuilds `element` only when one of its inputs changed (by identity);
+ *  answers whether it rebuilt. */
 export function renderWhenChanged(element, build) {
   let last = null;
   return (inputs) => {
-    if (last && last.length === inputs.length && last.every((value, i) => Object.is(value, inputs[i]))) return;
+    if (last && last.length === inputs.length && last.every((value, i) => Object.is(value, inputs[i]))) return false;
     last = inputs;
     replace(element, build());
+    return true;
   };
+}
+
+/** A renderer that rebuilds `element` only when its inputs changed in content (compared as JSON
+ *  text), for values that arrive as new objects with every update of the host. */
+export function renderWhenContentChanged(element, build) {
+  let last = null;
+  return (inputs) => {
+    const key = JSON.stringify(inputs);
+    if (key === last) return;
+    last = key;
+    replace(element, build());
+  };
+}
+
+/** Puts `nodes` into `parent` in this order, moving only what must move, so that the nodes kept
+ *  keep their focus and the parent its scroll position. */
+export function patchChildren(parent, nodes) {
+  const wanted = new Set(nodes);
+  for (const child of [...parent.childNodes]) if (!wanted.has(child)) child.remove();
+  let cursor = parent.firstChild;
+  for (const node of nodes) {
+    if (node === cursor) cursor = cursor.nextSibling;
+    else parent.insertBefore(node, cursor);
+  }
 }

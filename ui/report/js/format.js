@@ -19,6 +19,14 @@ export function dateTime(value) {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
 }
 
+/** The local time of a moment in milliseconds as "hh:mm:ss", whatever the browser's language. */
+export function clockTime(ms) {
+  if (!isNumber(ms)) return '–';
+  const date = new Date(ms);
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${pad(date.getHours())}:${pad(date.getMinutes())}:${pad(date.getSeconds())}`;
+}
+
 /** A duration in milliseconds as "h:mm". */
 export function duration(ms) {
   if (!isNumber(ms) || ms <= 0) return '–';
@@ -26,14 +34,22 @@ export function duration(ms) {
   return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}`;
 }
 
-/** Any value as a short text. */
-export function text(value) {
+/** Any value as a short text; numbers with `digits` decimals when given, else whole numbers
+ *  bare and others with two. */
+export function text(value, digits) {
   if (value === undefined || value === null || value === '') return '–';
-  if (isNumber(value)) return Number.isInteger(value) ? String(value) : value.toFixed(2);
+  if (isNumber(value)) return value.toFixed(digits ?? (Number.isInteger(value) ? 0 : 2));
   if (typeof value === 'boolean') return value ? '✓' : '–';
-  if (Array.isArray(value)) return value.map((item) => text(item)).join(' / ');
+  if (Array.isArray(value)) return value.map((item) => text(item, digits)).join(' / ');
   if (typeof value === 'object') return Object.entries(value).map(([k, v]) => `${k}: ${text(v)}`).join(', ');
   return String(value);
+}
+
+/** The decimals that one column of values shares: two when any of its numbers has a fraction,
+ *  so that 1 stands as 1.00 beside 1.80; none for whole numbers only. */
+export function sharedDigits(values) {
+  const numbers = values.flatMap((value) => (Array.isArray(value) ? value : [value])).filter(isNumber);
+  return numbers.some((n) => !Number.isInteger(n)) ? 2 : 0;
 }
 
 /** The CSS class of a score colour ("green", "yellow", "red", anything else). */

@@ -1,32 +1,21 @@
 // The job list as the page keeps it: rows of every host by host index and job id, changed by
-// pages, new/changed rows and deletions; sorting and filtering for the table.
+// pages, new/changed rows and deletions; kept sorted as they arrive, so that a page of 250 rows
+// costs a merge and not a sort of every row, and filtered through one search text per row.
 
 /** The key of a row: host index and job id. */
 export function rowKey(row) {
-  return `${Number.isInteger(row?.threadId) ? row.threadId : 0}:${row?._id ?? ''}`;
+  return `${hostOf(row)}:${row?._id ?? ''}`;
 }
 
-/** Adds or replaces rows (a page of the list or new and changed jobs). */
-export function applyJobRows(jobs, rows) {
-  if (!Array.isArray(rows)) return jobs;
-  for (const row of rows) {
-    if (!row || typeof row !== 'object' || typeof row._id !== 'string' || row._id === '') continue;
-    jobs.set(rowKey(row), row);
-  }
-  return jobs;
-}
-
-/** Removes the jobs with these ids. The report names no host, so the id is removed from every host. */
-export function applyDeletedJobs(jobs, ids) {
-  if (!Array.isArray(ids)) return jobs;
-  const gone = new Set(ids.map(String));
-  for (const [key, row] of jobs) {
-    if (gone.has(row._id)) jobs.delete(key);
-  }
-  return jobs;
+function hostOf(row) {
+  return Number.isInteger(row?.threadId) ? row.threadId : 0;
 }
 
 const numericFields = new Set(['s', 'x', 'l', 'r', 'a', 'threadId']);
+const searchFields = ['_id', 'c', 'p', 'i', 'd'];
+// Joins the searched fields so that one includes() looks at all of them; a typed text never
+// holds it, so no match can span two fields.
+const SEARCH_SEPARATOR = '\u0000';
 
 /** The sort fields of the table and how each row gives its value. */
 export const sortFields = ['t', '_id', 'c', 'p', 'i', 's', 'x', 'l', 'r'];
@@ -40,29 +29,162 @@ function sortValue(row, field) {
   return value === undefined || value === null ? '' : String(value).toLowerCase();
 }
 
-/** Rows sorted by one field; direction 1 ascending, -1 descending; ties by time, newest first. */
-export function sortRows(rows, field, direction) {
-  const sign = direction === 1 ? 1 : -1;
-  const key = sortFields.includes(field) ? field : 't';
-  return [...rows].sort((left, right) => {
-    const a = sortValue(left, key);
-    const b = sortValue(right, key);
-    if (a < b) return -sign;
-    if (a > b) return sign;
-    const ta = String(left.t ?? '');
-    const tb = String(right.t ?? '');
-    return ta < tb ? 1 : ta > tb ? -1 : String(left._id).localeCompare(String(right._id));
-  });
+function searchText(row) {
+  return searchFields.map((field) => String(row[field] ?? '').toLowerCase()).join(SEARCH_SEPARATOR);
 }
 
-/** Rows whose id, customer, press or target set holds the text (any case). */
+function normalisedSorting(field, direction) {
+  return { field: sortFields.includes(field) ? field : 't', sign: direction === 1 ? 1 : -1 };
+}
+
+// Ties by time, newest first, then by id; host and id code units make the order total, so that
+// a row's place can be found again by binary search.
+function entryOrder(sign) {
+  return (left, right) => {
+    if (left.value < right.value) return -sign;
+    if (left.value > right.value) return sign;
+    if (left.time < right.time) return 1;
+    if (left.time > right.time) return -1;
+    const byLocale = left.id.localeCompare(right.id);
+    if (byLocale !== 0) return byLocale;
+    if (left.host !== right.host) return left.host - right.host;
+    return left.id < right.id ? -1 : left.id > right.id ? 1 : 0;
+  };
+}
+
+/** Rows sorted by one field; direction 1 ascending, -1 descending; ties by time, newest first. */
+export function sortRows(rows, field, direction) {
+  const list = new JobList();
+  list.setSorting(field, direction);
+  list.apply(rows);
+  return list.sorted.map((entry) => entry.row);
+}
+
+/** Rows whose id, customer, press, target set or database holds the text (any case). */
 export function filterRows(rows, text, hostIndex = -1) {
   const needle = String(text ?? '').trim().toLowerCase();
-  return rows.filter((row) => {
-    if (hostIndex >= 0 && row.threadId !== hostIndex) return false;
-    if (!needle) return true;
-    return ['_id', 'c', 'p', 'i', 'd'].some((field) => String(row[field] ?? '').toLowerCase().includes(needle));
-  });
+  return rows.filter((row) => (hostIndex < 0 || row.threadId === hostIndex) && (!needle || searchText(row).includes(needle)));
+}
+
+/** Every job row of the page, sorted for the table. */
+export class JobList {
+  constructor() {
+    this.entries = new Map();   // row key -> entry
+    this.sorted = [];           // entries in table order
+    this.hostCounts = new Map();
+    this.sorting = normalisedSorting('t', -1);
+    this.order = entryOrder(this.sorting.sign);
+    this.version = 0;
+    this.lastView = null;
+  }
+
+  get size() { return this.entries.size; }
+
+  /** Rows listed of host `index`. */
+  countOf(index) { return this.hostCounts.get(index) ?? 0; }
+
+  setSorting(field, direction) {
+    const sorting = normalisedSorting(field, direction);
+    if (sorting.field === this.sorting.field && sorting.sign === this.sorting.sign) return;
+    this.sorting = sorting;
+    this.order = entryOrder(sorting.sign);
+    for (const entry of this.sorted) entry.value = sortValue(entry.row, sorting.field);
+    this.sorted.sort(this.order);
+    this.version += 1;
+  }
+
+  /** Adds or replaces rows (a page of the list or new and changed jobs). */
+  apply(rows) {
+    if (!Array.isArray(rows)) return;
+    const added = new Map();
+    for (const row of rows) {
+      if (!row || typeof row !== 'object' || typeof row._id !== 'string' || row._id === '') continue;
+      const key = rowKey(row);
+      const known = this.entries.get(key);
+      if (known) this.unlist(known, !added.delete(key));
+      const entry = {
+        key, row, host: hostOf(row), id: row._id, time: String(row.t ?? ''),
+        value: sortValue(row, this.sorting.field), search: searchText(row),
+      };
+      this.entries.set(key, entry);
+      this.hostCounts.set(entry.host, this.countOf(entry.host) + 1);
+      added.set(key, entry);
+    }
+    if (added.size === 0) return;
+    this.sorted = mergeSorted(this.sorted, [...added.values()].sort(this.order), this.order);
+    this.version += 1;
+  }
+
+  /** Removes the jobs with these ids from host `hostIndex`. */
+  remove(ids, hostIndex) {
+    if (!Array.isArray(ids)) return;
+    let removed = false;
+    for (const id of ids) {
+      const entry = this.entries.get(`${hostIndex}:${String(id)}`);
+      if (!entry) continue;
+      this.unlist(entry);
+      removed = true;
+    }
+    if (removed) this.version += 1;
+  }
+
+  clear() {
+    this.entries.clear();
+    this.hostCounts.clear();
+    this.sorted = [];
+    this.version += 1;
+  }
+
+  /** The rows shown for a search text and a host (-1: every host), in table order, as entries
+   *  ({row, ...}): the table takes the rows of one page only. */
+  view(text, hostIndex = -1) {
+    const needle = String(text ?? '').trim().toLowerCase();
+    const last = this.lastView;
+    if (last && last.version === this.version && last.needle === needle && last.host === hostIndex) return last.entries;
+    // A longer text only narrows the rows of the shorter one.
+    const narrowing = last && last.version === this.version && last.host === hostIndex && needle.startsWith(last.needle);
+    const from = narrowing ? last.entries : this.sorted;
+    const entries = !needle && hostIndex < 0 ? from
+      : from.filter((entry) => (hostIndex < 0 || entry.host === hostIndex) && entry.search.includes(needle));
+    this.lastView = { version: this.version, needle, host: hostIndex, entries };
+    return entries;
+  }
+
+  /** Forgets a row; `listed`: it is in the sorted rows (not only in the batch being added). */
+  unlist(entry, listed = true) {
+    this.entries.delete(entry.key);
+    this.hostCounts.set(entry.host, this.countOf(entry.host) - 1);
+    if (!listed) return;
+    const at = lowerBound(this.sorted, entry, this.order);
+    if (this.sorted[at] === entry) this.sorted.splice(at, 1);
+  }
+}
+
+function lowerBound(sorted, entry, order) {
+  let low = 0;
+  let high = sorted.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (order(sorted[middle], entry) < 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+function mergeSorted(left, right, order) {
+  if (left.length === 0) return right;
+  if (order(left[left.length - 1], right[0]) <= 0) {
+    for (const entry of right) left.push(entry);
+    return left;
+  }
+  const merged = new Array(left.length + right.length);
+  let i = 0;
+  let j = 0;
+  let k = 0;
+  while (i < left.length && j < right.length) merged[k++] = order(left[i], right[j]) <= 0 ? left[i++] : right[j++];
+  while (i < left.length) merged[k++] = left[i++];
+  while (j < right.length) merged[k++] = right[j++];
+  return merged;
 }
 
 /** Colour counts of the daily results of every host: {green: n, yellow: n, ...}. */

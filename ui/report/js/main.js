@@ -68,14 +68,14 @@ function mountMainPage(root) {
   });
 }
 
-/** Follows the host's reports with the page's own steps: the last job reopened, daily results. */
+/** Follows the host's reports with the page's own steps: the last job reopened. The host asks
+ *  a host's daily results itself when it comes up. */
 function followHostReports() {
   let firstJobsShown = false;
   let allJobsShown = false;
   onCommit((name, value) => {
     if (name === 'SetHostUp') {
       const ip = (() => { try { return JSON.parse(value).ip; } catch { return ''; } })();
-      actions.fetchDailyReport();
       actions.reopenLastJob(ip);
     }
     if (name === 'LoadJobs' && !firstJobsShown && Array.isArray(value) && value.length > 0) {

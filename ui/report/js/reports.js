@@ -1,8 +1,8 @@
 // What each commit, event and console line of the host does to the store.
-import { state, update, addNotice, configuredHosts } from './store.js';
-import { applyJobRows, applyDeletedJobs } from './jobs-model.js';
+import { state, update, addNotice, configuredHosts, hostsInUse } from './store.js';
 import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
+import { onNoSaveDialog } from './kept-report.js';
 
 function hostStatus(s, ip) {
   const key = String(ip ?? '');
@@ -17,7 +17,11 @@ const commits = {
     s.language = objectOf(parseJson(value, {}));
     document.documentElement.lang = String(s.config?.language || 'en');
   },
-  LoadConfig: (s, value) => { s.config = objectOf(parseJson(value, {})); },
+  LoadConfig: (s, value) => {
+    s.config = objectOf(parseJson(value, {}));
+    // The host applies the saved list once, at the first load; later saves change no worker.
+    if (s.appliedHosts === null) s.appliedHosts = configuredHosts(s.config);
+  },
   InitializeSorting: (s, value) => {
     const sorting = objectOf(parseJson(value, {}));
     s.sorting = {
@@ -48,12 +52,13 @@ const commits = {
     }
   },
   LoadJobs: (s, value) => {
-    applyJobRows(s.jobs, arrayOf(value));
-    s.jobsVersion += 1;
+    s.jobs.apply(arrayOf(value));
+    s.jobsVersion = s.jobs.version;
   },
+  // Deletions are made through the first host's worker, and the report names no host.
   DeleteJobs: (s, value) => {
-    applyDeletedJobs(s.jobs, arrayOf(value));
-    s.jobsVersion += 1;
+    s.jobs.remove(arrayOf(value), 0);
+    s.jobsVersion = s.jobs.version;
   },
   SetDailyReportData: (s, value) => {
     const report = objectOf(value);
@@ -75,7 +80,10 @@ const commits = {
     if (s.currentJob) s.currentJob = { ...s.currentJob, sheet: objectOf(value) };
   },
   SetSearchingIP: (s, value) => {
-    s.scan = { running: true, ip: String(value ?? ''), total: 0, current: 0, available: [] };
+    // Without an address of its own the host has no network to search and says so only by
+    // this text in place of the address.
+    const ip = String(value ?? '');
+    s.scan = { running: true, ip, noAddress: !isIPv4(ip), total: 0, current: 0, available: [] };
   },
   SetIPResults: (s, value) => {
     const progress = objectOf(parseJson(value, {}));
@@ -88,9 +96,18 @@ const commits = {
   },
 };
 
+function isIPv4(text) {
+  const parts = text.split('.');
+  return parts.length === 4 && parts.every((part) => /^\d{1,3}$/.test(part) && Number(part) <= 255);
+}
+
 function titled(value) {
   const parsed = parseJson(value, null);
-  if (parsed && typeof parsed === 'object') return { title: String(parsed.title ?? ''), message: String(parsed.message ?? '') };
+  if (parsed && typeof parsed === 'object') {
+    // An export that wrote nothing is named in the page's own language.
+    if (parsed.export_status === 'insufficient_data') return { title: t('ctp_nothing_exported'), message: t('ctp_insufficient_data') };
+    return { title: String(parsed.title ?? ''), message: String(parsed.message ?? '') };
+  }
   return { title: '', message: String(value ?? '') };
 }
 
@@ -117,8 +134,10 @@ const events = {
     s.pdfIndex = Number.isInteger(index) ? index : -1;
   },
   PDF_Complete: (s, value) => {
-    s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
+    // A report whose joining failed still completes, without a file worth showing.
+    if (!s.print.failed) s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
   },
+  PDF_NoSaveDialog: onNoSaveDialog,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 
@@ -147,12 +166,14 @@ export function handleLog(line) {
     s.logs = [...s.logs.slice(-199), line];
     if (line.endsWith('Starting to send email...')) s.print = { ...s.print, mailing: 'sending' };
     if (line.endsWith('Finished sending email.')) s.print = { ...s.print, mailing: 'sent' };
+    if (line.endsWith('Error sending email.')) s.print = { ...s.print, running: false, mailing: 'failed' };
+    if (line.endsWith('Error generating PDF report.')) s.print = { ...s.print, running: false, failed: true, mailing: '' };
   });
 }
 
 /** The hosts with their reported state, in list order (the index is the "thread" of LoadJob). */
 export function hostsWithStatus(s = state) {
-  return configuredHosts(s.config).map((host, index) => ({
+  return hostsInUse(s).map((host, index) => ({
     ...host,
     index,
     ...(s.hostStatus[host.ip] ?? { state: 'waiting', count: 0, total: 0, lastjob: '' }),

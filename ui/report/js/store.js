@@ -1,5 +1,7 @@
 // The one store of the page: every value committed by the host and what the page derived
-// from the reports. Screens read it and re-render when it changes.
+// from the reports. Screens read it and re-render when it changes, at most once a frame: the
+// host may commit many times a frame while a job list loads.
+import { JobList } from './jobs-model.js';
 
 const listeners = new Set();
 let scheduled = false;
@@ -12,7 +14,8 @@ export const state = {
   remote: false,
   pdfSnapshot: null,
   hostStatus: {},       // ip -> {state: 'waiting' | 'up' | 'down', count, total, lastjob}
-  jobs: new Map(),      // "host index:job id" -> job row
+  appliedHosts: null,   // [{name, ip}] applied without saving; null: the saved list is in use
+  jobs: new JobList(),  // rows by "host index:job id", in table order
   jobsVersion: 0,
   daily: {},            // ip -> {ip, data, jobs}
   openJob: null,        // {thread, name, sheetAndSide} of the last LoadJob
@@ -22,7 +25,7 @@ export const state = {
   sheets: [],           // "SetJobSheets"
   selectedMeasurements: new Set(),
   scan: { running: false, ip: '', total: 0, current: 0, available: [] },
-  print: { running: false, progress: 0, path: null, mailing: '' },
+  print: { running: false, progress: 0, path: null, mailing: '', failed: false },
   notices: [],          // {id, kind: 'error' | 'info', title, message}
   logs: [],             // console lines of the host, newest last
   pickedPaths: {},      // element id -> folder picked by the host's dialog
@@ -31,21 +34,32 @@ export const state = {
   ui: { filter: '', hostFilter: -1, page: 0, selectedJobs: new Set(), confirmDelete: false },
 };
 
-/** Changes the state and schedules one re-render of every subscriber. */
+// Frames stop while the window is hidden or minimised; a timer then renders all the same.
+export const RENDER_FALLBACK_MS = 50;
+let frameRequest = 0;
+let fallbackTimer = 0;
+
+function render() {
+  if (!scheduled) return;
+  scheduled = false;
+  cancelAnimationFrame(frameRequest);
+  clearTimeout(fallbackTimer);
+  for (const listener of listeners) {
+    try {
+      listener(state);
+    } catch (error) {
+      console.error('mv-ui: render failed', error);
+    }
+  }
+}
+
+/** Changes the state and schedules one re-render of every subscriber before the next frame. */
 export function update(mutate) {
   if (mutate) mutate(state);
   if (scheduled) return;
   scheduled = true;
-  queueMicrotask(() => {
-    scheduled = false;
-    for (const listener of listeners) {
-      try {
-        listener(state);
-      } catch (error) {
-        console.error('mv-ui: render failed', error);
-      }
-    }
-  });
+  frameRequest = requestAnimationFrame(render);
+  fallbackTimer = setTimeout(render, RENDER_FALLBACK_MS);
 }
 
 export function subscribe(listener) {
@@ -64,6 +78,12 @@ export function addNotice(kind, title, message) {
 
 export function dismissNotice(id) {
   update((s) => { s.notices = s.notices.filter((notice) => notice.id !== id); });
+}
+
+/** The hosts whose workers run, in list order (the index is the "thread" of their rows):
+ *  the list last applied, else the saved one. */
+export function hostsInUse(s = state) {
+  return s.appliedHosts ?? configuredHosts(s.config);
 }
 
 /** The configured hosts: [{name, ip}] of "remote_hosts", whatever its stored layout. */

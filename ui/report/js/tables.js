@@ -1,7 +1,7 @@
 // Tables of the job record's value lists, whatever members their rows carry.
 import { h } from './dom.js';
 import { t } from './i18n.js';
-import { text, isNumber, objectOf, arrayOf } from './format.js';
+import { text, sharedDigits, isNumber, objectOf, arrayOf } from './format.js';
 import { labToCss } from './colour.js';
 
 /** The members of a value flattened into "a", "b.c" → value; arrays of numbers stay whole. */
@@ -26,8 +26,13 @@ function swatchOf(value) {
   return css ? h('span', { class: 'swatch', style: { background: css } }) : null;
 }
 
-function cell(value) {
-  return h('td', { class: isNumber(value) || (Array.isArray(value) && value.every(isNumber)) ? 'num' : '' }, text(value));
+function cell(value, digits) {
+  return h('td', { class: isNumber(value) || (Array.isArray(value) && value.every(isNumber)) ? 'num' : '' }, text(value, digits));
+}
+
+/** Column name -> the decimals its numbers share. */
+function digitsOf(flatRows, columns) {
+  return Object.fromEntries(columns.map((name) => [name, sharedDigits(flatRows.map((row) => row[name]))]));
 }
 
 function heading(name) {
@@ -43,11 +48,12 @@ export function keyValueTable(rows, { keyLabel = '', emptyText } = {}) {
   if (list.length === 0) return h('p', { class: 'muted empty-note' }, emptyText ?? t('no_data'));
   const flat = list.map((row) => flatten(row.value));
   const columns = columnsOf(flat);
+  const digits = digitsOf(flat, columns);
   return h('table', { class: 'grid compact' },
     h('thead', {}, h('tr', {}, h('th', {}, keyLabel), columns.map((name) => h('th', { class: 'num' }, heading(name))))),
     h('tbody', {}, list.map((row, i) => h('tr', {},
       h('td', { class: 'key' }, swatchOf(row.value), text(row.key)),
-      columns.map((name) => cell(flat[i][name]))))));
+      columns.map((name) => cell(flat[i][name], digits[name]))))));
 }
 
 /** A table of objects (each with "name" first when it has one). */
@@ -57,11 +63,12 @@ export function objectTable(items, { emptyText } = {}) {
   const flat = list.map((item) => flatten(item));
   const columns = columnsOf(flat).filter((name) => name !== 'name');
   const named = list.some((item) => 'name' in item);
+  const digits = digitsOf(flat, columns);
   return h('table', { class: 'grid compact' },
     h('thead', {}, h('tr', {}, named ? h('th', {}, t('field_name')) : null, columns.map((name) => h('th', { class: 'num' }, heading(name))))),
     h('tbody', {}, list.map((item, i) => h('tr', {},
       named ? h('td', { class: 'key' }, swatchOf(item), text(item.name)) : null,
-      columns.map((name) => cell(flat[i][name]))))));
+      columns.map((name) => cell(flat[i][name], digits[name]))))));
 }
 
 /** Dot gain rows keyed [ink, position]: one line per ink, one column per position. */
@@ -78,6 +85,7 @@ export function toneMatrix(rows, tolerance) {
     cells.set(`${ink}|${position}`, objectOf(row.value));
   }
   positions.sort((a, b) => Number(a) - Number(b));
+  const digits = sharedDigits([...cells.values()].flatMap((value) => [value.average, value.target]));
   return h('table', { class: 'grid compact' },
     h('thead', {}, h('tr', {}, h('th', {}, t('field_ink')), positions.map((p) => h('th', { class: 'num' }, `${p} %`)))),
     h('tbody', {}, inks.map((ink) => h('tr', {}, h('td', { class: 'key' }, text(ink)), positions.map((p) => {
@@ -85,7 +93,7 @@ export function toneMatrix(rows, tolerance) {
       const average = value.average;
       const off = isNumber(average) && isNumber(value.target) && isNumber(tolerance) && Math.abs(average - value.target) > tolerance;
       return h('td', { class: `num${off ? ' off' : ''}`, title: isNumber(value.target) ? `${t('field_target')}: ${value.target}` : '' },
-        text(average), isNumber(value.target) ? h('span', { class: 'sub' }, ` / ${text(value.target)}`) : null);
+        text(average, digits), isNumber(value.target) ? h('span', { class: 'sub' }, ` / ${text(value.target, digits)}`) : null);
     })))));
 }
 

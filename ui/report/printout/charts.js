@@ -1,4 +1,6 @@
-// The report's charts as SVG of our own: line charts, the a*b* plane and range bars.
+// The report's charts as SVG of our own: line charts, the a*b* plane, L* per ink and range bars.
+
+import { formatNumber } from './texts.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -10,7 +12,7 @@ function svg(tag, attributes = {}, ...children) {
 }
 
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
-const fixed = (v, digits) => (isNumber(v) ? v.toFixed(digits) : '');
+const fixed = (v, digits) => formatNumber(v, digits);
 
 const namedInks = {
   black: '#222222', k: '#222222', cyan: '#00a0e0', c: '#00a0e0', magenta: '#e0007a', m: '#e0007a',
@@ -72,16 +74,42 @@ function axes(box, x, y, xTicks, yTicks, digits) {
   return lines;
 }
 
-function legend(series, x, y) {
-  return series.map((s, i) => svg('g', { transform: `translate(${x + i * 92},${y})` },
-    svg('line', { x1: 0, x2: 14, y1: -3, y2: -3, stroke: s.colour, 'stroke-width': 2, 'stroke-dasharray': s.dashed ? '4 2' : null }),
-    svg('text', { x: 18, y: 0, class: 'legend' }, String(s.name).slice(0, 14))));
+// Widths are estimated from the text length: the chart is laid out before it is drawn.
+const LEGEND_CHAR = 5.2;
+const LEGEND_ROW = 13;
+
+/** Legend items [{name, mark}] in rows that stay inside `width`; answers {rows, node(x, y)}. */
+function legendRows(items, width) {
+  const rows = [[]];
+  let used = 0;
+  for (const item of items) {
+    const name = String(item.name).slice(0, 28);
+    const itemWidth = 22 + name.length * LEGEND_CHAR;
+    if (used > 0 && used + itemWidth > width) {
+      rows.push([]);
+      used = 0;
+    }
+    rows[rows.length - 1].push({ ...item, name, x: used });
+    used += itemWidth + 8;
+  }
+  const count = items.length ? rows.length : 0;
+  return {
+    rows: count,
+    node: (x, y) => rows.flatMap((row, r) => row.map((item) => svg('g', { transform: `translate(${x + item.x},${y + r * LEGEND_ROW})` },
+      item.mark, svg('text', { x: 18, y: 0, class: 'legend' }, item.name)))),
+  };
 }
 
-/** A line chart: series [{name, colour, points: [[x, y]], dashed}]. */
+const lineMark = (s) => svg('line', { x1: 0, x2: 14, y1: -3, y2: -3, stroke: s.colour, 'stroke-width': 2,
+  'stroke-dasharray': s.dashed ? '4 2' : null });
+
+/** A line chart: series [{name, colour, points: [[x, y]], dashed, hideInLegend}]. */
 export function lineChart({ width = 340, height = 200, series, xDomain, yDomain, xTicks, digits = { x: 0, y: 0 }, title }) {
-  const pad = { left: 34, right: 8, top: title ? 18 : 8, bottom: 34 };
-  const box = frame(width, height, pad);
+  const legend = legendRows(series.filter((s) => !s.hideInLegend).map((s) => ({ name: s.name, mark: lineMark(s) })), width - 34 - 8);
+  const extra = Math.max(0, legend.rows - 1) * LEGEND_ROW;
+  const pad = { left: 34, right: 8, top: title ? 18 : 8, bottom: 34 + extra };
+  const fullHeight = height + extra;
+  const box = frame(width, fullHeight, pad);
   const all = series.flatMap((s) => s.points).filter((p) => p.every(isNumber));
   const ys = all.map((p) => p[1]);
   const yMin = yDomain?.[0] ?? Math.min(0, ...ys);
@@ -96,38 +124,102 @@ export function lineChart({ width = 340, height = 200, series, xDomain, yDomain,
         fill: 'none', stroke: s.colour, 'stroke-width': 1.6, 'stroke-dasharray': s.dashed ? '4 2' : null }),
       s.dashed ? null : points.map((p) => svg('circle', { cx: x(p[0]), cy: y(p[1]), r: 2.2, fill: s.colour })));
   });
-  return svg('svg', { width, height, viewBox: `0 0 ${width} ${height}`, class: 'chart' },
+  return svg('svg', { width, height: fullHeight, viewBox: `0 0 ${width} ${fullHeight}`, class: 'chart' },
     title ? svg('text', { x: box.x0, y: 12, class: 'chart-title' }, title) : null,
     axes(box, x, y, xTicks ?? niceTicks(xs[0], xs[1]), niceTicks(yMin, yMax, 4), digits),
     body,
-    legend(series.filter((s) => !s.hideInLegend), box.x0, height - 6));
+    legend.node(box.x0, box.y0 + 28));
+}
+
+const targetMark = (colour) => svg('circle', { cx: 7, cy: -3, r: 4.5, fill: 'none', stroke: colour, 'stroke-width': 1.4 });
+const measuredMark = (colour) => svg('circle', { cx: 7, cy: -3, r: 2.6, fill: colour });
+
+/** The legend of the marks of a*b* and L*: ring = target, dot = measured. */
+function markLegend(names, width) {
+  return legendRows([{ name: names.target, mark: targetMark('#555') }, { name: names.measured, mark: measuredMark('#555') }], width);
+}
+
+/**
+ * L* of each ink: the target as a ring, the measured value as a dot, joined by a line; inks
+ * [{name, colour, lab, targetLab}], one column each, named below the axis.
+ */
+export function lightnessChart({ width = 330, height = 260, inks, names }) {
+  const legend = markLegend(names, width - 40);
+  const pad = { left: 30, right: 8, top: 14, bottom: 30 + legend.rows * LEGEND_ROW };
+  const box = frame(width, height, pad);
+  const x = (i) => box.x0 + ((i + 0.5) * (box.x1 - box.x0)) / Math.max(1, inks.length);
+  const y = scale([0, 100], [box.y0, box.y1]);
+  const columnWidth = (box.x1 - box.x0) / Math.max(1, inks.length);
+  const lightness = (lab) => (Array.isArray(lab) && isNumber(lab[0]) ? lab[0] : null);
+  const marks = inks.map((ink, i) => {
+    const measured = lightness(ink.lab);
+    const target = lightness(ink.targetLab);
+    const maxChars = Math.max(3, Math.floor(columnWidth / LEGEND_CHAR));
+    return svg('g', {},
+      target !== null && measured !== null ? svg('line', { x1: x(i), x2: x(i), y1: y(target), y2: y(measured), stroke: ink.colour }) : null,
+      target !== null ? svg('circle', { cx: x(i), cy: y(target), r: 5, fill: 'none', stroke: ink.colour, 'stroke-width': 1.4 }) : null,
+      measured !== null ? svg('circle', { cx: x(i), cy: y(measured), r: 2.6, fill: ink.colour }) : null,
+      svg('text', { x: x(i), y: box.y0 + 12, 'text-anchor': 'middle', class: 'tick' }, String(ink.name).slice(0, maxChars)));
+  });
+  return svg('svg', { width, height, viewBox: `0 0 ${width} ${height}`, class: 'chart' },
+    axes(box, x, y, [], niceTicks(0, 100, 4), { x: 0, y: 0 }),
+    svg('text', { x: box.x0, y: box.y1 - 5, class: 'tick' }, 'L*'),
+    marks,
+    legend.node(box.x0, box.y0 + 28));
+}
+
+// Places the ink labels of the a*b* plane: beside each dot, on the first side where the
+// label stays inside the plot and clear of the labels and dots placed before.
+function labelPlaces(points, box) {
+  const boxes = points.map((p) => ({ x0: p.x - 3, x1: p.x + 3, y0: p.y - 3, y1: p.y + 3 }));
+  const overlaps = (a, b) => a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  const inside = (a) => a.x0 >= box.x0 + 1 && a.x1 <= box.x1 - 1 && a.y0 >= box.y1 + 1 && a.y1 <= box.y0 - 1;
+  return points.map((p) => {
+    const w = p.label.length * LEGEND_CHAR;
+    const candidates = [[6, -4, 'start'], [6, 10, 'start'], [-6, -4, 'end'], [-6, 10, 'end'], [-w / 2, -9, 'middle'], [-w / 2, 17, 'middle']]
+      .map(([dx, dy, anchor]) => {
+        const left = anchor === 'start' ? p.x + dx : anchor === 'end' ? p.x + dx - w : p.x - w / 2;
+        return { x: anchor === 'middle' ? p.x : p.x + dx, y: p.y + dy, anchor, box: { x0: left, x1: left + w, y0: p.y + dy - 8, y1: p.y + dy + 1 } };
+      });
+    const place = candidates.find((c) => inside(c.box) && !boxes.some((b) => overlaps(b, c.box)))
+      ?? candidates.find((c) => inside(c.box)) ?? candidates[0];
+    boxes.push(place.box);
+    return place;
+  });
 }
 
 /** The a*b* plane with each ink's target (ring) and measured value (dot), joined by a line. */
-export function abPlane({ size = 260, inks }) {
-  const pad = { left: 30, right: 8, top: 8, bottom: 26 };
-  const box = frame(size, size, pad);
+export function abPlane({ size = 260, inks, names }) {
+  const legend = names ? markLegend(names, size - 40) : { rows: 0, node: () => null };
+  const pad = { left: 30, right: 16, top: 14, bottom: 30 + legend.rows * LEGEND_ROW };
+  const height = size + legend.rows * LEGEND_ROW;
+  const box = frame(size, height, pad);
   const values = inks.flatMap((ink) => [ink.lab, ink.targetLab]).filter((lab) => Array.isArray(lab) && lab.every(isNumber));
   const reach = Math.max(20, ...values.flatMap((lab) => [Math.abs(lab[1]), Math.abs(lab[2])])) * 1.1;
   const x = scale([-reach, reach], [box.x0, box.x1]);
   const y = scale([-reach, reach], [box.y0, box.y1]);
   const ticks = niceTicks(-reach, reach, 4);
+  const has = (lab) => Array.isArray(lab) && lab.every(isNumber);
+  const shown = inks.filter((ink) => has(ink.lab));
+  const places = labelPlaces(shown.map((ink) => ({ x: x(ink.lab[1]), y: y(ink.lab[2]), label: String(ink.name).slice(0, 12) })), box);
   const marks = inks.map((ink) => {
     const colour = inkColour(ink.name, ink.targetLab ?? ink.lab);
-    const has = (lab) => Array.isArray(lab) && lab.every(isNumber);
     return svg('g', {},
       has(ink.targetLab) ? svg('circle', { cx: x(ink.targetLab[1]), cy: y(ink.targetLab[2]), r: 5, fill: 'none', stroke: colour, 'stroke-width': 1.4 }) : null,
       has(ink.lab) && has(ink.targetLab) ? svg('line', { x1: x(ink.targetLab[1]), y1: y(ink.targetLab[2]), x2: x(ink.lab[1]), y2: y(ink.lab[2]), stroke: colour }) : null,
-      has(ink.lab) ? svg('circle', { cx: x(ink.lab[1]), cy: y(ink.lab[2]), r: 2.6, fill: colour }) : null,
-      has(ink.lab) ? svg('text', { x: x(ink.lab[1]) + 6, y: y(ink.lab[2]) - 4, class: 'legend' }, String(ink.name).slice(0, 12)) : null);
+      has(ink.lab) ? svg('circle', { cx: x(ink.lab[1]), cy: y(ink.lab[2]), r: 2.6, fill: colour }) : null);
   });
-  return svg('svg', { width: size, height: size, viewBox: `0 0 ${size} ${size}`, class: 'chart' },
+  const labels = shown.map((ink, i) => svg('text', { x: places[i].x, y: places[i].y, 'text-anchor': places[i].anchor, class: 'legend' },
+    String(ink.name).slice(0, 12)));
+  // The axis names stand outside the plot, where no ink label goes.
+  return svg('svg', { width: size, height, viewBox: `0 0 ${size} ${height}`, class: 'chart' },
     axes(box, x, y, ticks, ticks, { x: 0, y: 0 }),
     svg('line', { x1: x(0), x2: x(0), y1: box.y0, y2: box.y1, class: 'axis' }),
     svg('line', { x1: box.x0, x2: box.x1, y1: y(0), y2: y(0), class: 'axis' }),
-    svg('text', { x: box.x1 - 2, y: y(0) - 3, 'text-anchor': 'end', class: 'tick' }, 'a*'),
-    svg('text', { x: x(0) + 3, y: box.y1 + 9, class: 'tick' }, 'b*'),
-    marks);
+    svg('text', { x: box.x1 + 3, y: y(0) + 3, class: 'tick' }, 'a*'),
+    svg('text', { x: x(0), y: box.y1 - 5, 'text-anchor': 'middle', class: 'tick' }, 'b*'),
+    marks, labels,
+    legend.node(box.x0, box.y0 + 28));
 }
 
 /** Horizontal range bars: rows [{name, colour, min, value, max, target}]. */

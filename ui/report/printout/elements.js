@@ -17,11 +17,23 @@ export function tableBlock(caption, head, rows, className = '') {
   return { caption, head, rows, className };
 }
 
+// Numbers and L*a*b* triples ("1,80", "+0.02", "17.8 / 0.3 / 2.1") line up on the right;
+// texts that merely begin with a digit ("1Front", dates) do not.
+const NUMERIC = /^[-+−]?\d[\d.,\s/+−-]*%?$/;
+
+function cell(tag, value) {
+  if (value instanceof Node) return el(tag, {}, value);
+  return el(tag, { class: typeof value === 'number' || NUMERIC.test(String(value)) ? 'num' : null }, value ?? '–');
+}
+
+/** One body row of a table block. */
+export function tableRow(row) {
+  return el('tr', {}, row.map((value) => cell('td', value)));
+}
+
 /** The table of a table block, with the rows from `first` to before `last`. */
 export function tableElement(block, first = 0, last = block.rows.length) {
-  const cell = (tag) => (value) => (value instanceof Node ? el(tag, {}, value)
-    : el(tag, { class: typeof value === 'number' || /^[-+−]?\d/.test(String(value)) ? 'num' : null }, value ?? '–'));
   return el('table', { class: `grid-table ${block.className}` },
-    el('thead', {}, el('tr', {}, block.head.map(cell('th')))),
-    el('tbody', {}, block.rows.slice(first, last).map((row) => el('tr', {}, row.map(cell('td'))))));
+    el('thead', {}, el('tr', {}, block.head.map((value) => cell('th', value)))),
+    el('tbody', {}, block.rows.slice(first, last).map(tableRow)));
 }

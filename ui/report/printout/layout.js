@@ -1,82 +1,119 @@
-// Lays the sections out on pages of a fixed size: every block is measured at the page's
-// width, then blocks are placed page after page; a table that does not fit is split between
+// Lays the sections out on pages of a fixed size. Every piece is tried in a real page body
+// (same width, height and styles as the printed pages) and kept on the page only when its
+// bottom stays inside the body, so margins, collapsed borders and the column widths of each
+// table part count as they will be printed. A table that does not fit is split between
 // rows, its head repeated; a section's title stays with the section's first block.
 
-import { el, tableElement } from './elements.js';
+import { el, tableElement, tableRow } from './elements.js';
 
-function sectionTitle(title) {
-  return el('h2', { class: 'section-title' }, title);
+// Sub-pixel rounding of the layout; less than any border.
+const TOLERANCE = 0.5;
+
+function sectionElement(section, title, content) {
+  return el('section', { class: `section section-${section.key}` },
+    title ? el('h2', { class: 'section-title' }, section.title) : null, content);
 }
 
-function blockElement(block, first, last) {
-  if (!block.head) return block.node;
+function tablePart(block, first) {
   return el('div', { class: 'table-part' }, first === 0 && block.caption ? el('h3', {}, block.caption) : null,
-    tableElement(block, first, last));
+    tableElement(block, first, first));
 }
 
-/** Heights of a table block: the caption and head, and each row. */
-function measureTable(block, probe) {
-  const part = blockElement(block, 0, block.rows.length);
-  probe.replaceChildren(part);
-  const rows = [...part.querySelectorAll('tbody > tr')].map((row) => row.getBoundingClientRect().height);
-  const total = part.getBoundingClientRect().height;
-  return { head: total - rows.reduce((a, b) => a + b, 0), rows };
-}
+/** The pages being filled in `body`, an empty page body in the document. */
+class PageFiller {
+  constructor(body) {
+    this.body = body;
+    this.pages = [];
+  }
 
-function measure(node, probe) {
-  probe.replaceChildren(node);
-  const style = getComputedStyle(node);
-  return node.getBoundingClientRect().height + parseFloat(style.marginTop || 0) + parseFloat(style.marginBottom || 0);
+  get empty() {
+    return this.body.childElementCount === 0;
+  }
+
+  fits(element) {
+    return element.getBoundingClientRect().bottom <= this.body.getBoundingClientRect().bottom + TOLERANCE;
+  }
+
+  newPage() {
+    this.pages.push([...this.body.children]);
+    this.body.replaceChildren();
+  }
+
+  /** Places an element that is kept whole: on this page when it fits, else on the next. */
+  placeWhole(element) {
+    this.body.append(element);
+    if (this.fits(element) || this.body.firstElementChild === element) return;
+    element.remove();
+    this.newPage();
+    this.body.append(element);
+  }
+
+  /**
+   * Places the rows of a table block from `first` on, as many as fit, in a part made by
+   * `makePart`; answers the index after the last row placed (at least one row is placed).
+   */
+  placeRows(block, first, makePart) {
+    const { part, rows } = makePart();
+    this.body.append(part);
+    let next = first;
+    while (next < block.rows.length) {
+      const row = tableRow(block.rows[next]);
+      rows.append(row);
+      if (!this.fits(part)) {
+        row.remove();
+        break;
+      }
+      next += 1;
+    }
+    if (next > first) return next;
+    part.remove();
+    if (this.empty) {
+      // A row higher than a whole page: it stands alone and is cut.
+      const alone = makePart();
+      alone.rows.append(tableRow(block.rows[first]));
+      this.body.append(alone.part);
+      return first + 1;
+    }
+    this.newPage();
+    return this.placeRows(block, first, makePart);
+  }
+
+  finish() {
+    if (!this.empty || !this.pages.length) this.newPage();
+    return this.pages;
+  }
 }
 
 /**
- * Pages of the report: arrays of elements, each page's body at most `bodyHeight` high.
- * `probe` is an element of the page's body width in which blocks are measured.
+ * Pages of the report: arrays of elements, each fitting in `body`, an empty page body in the
+ * document (it is left empty).
  */
-export function paginate(sections, bodyHeight, probe) {
-  const pages = [[]];
-  let room = bodyHeight;
-  const place = (element, height) => {
-    if (height > room && pages[pages.length - 1].length) {
-      pages.push([]);
-      room = bodyHeight;
-    }
-    pages[pages.length - 1].push(element);
-    room -= height;
-  };
+export function paginate(sections, body) {
+  const filler = new PageFiller(body);
   for (const section of sections) {
-    const titleHeight = measure(sectionTitle(section.title), probe);
-    let title = sectionTitle(section.title);
-    section.blocks.forEach((block) => {
+    let title = true;
+    for (const block of section.blocks) {
       if (!block.head) {
-        const height = measure(block.node, probe);
-        if (title) {
-          const wrapper = el('section', { class: `section section-${section.key}` }, title, block.node);
-          place(wrapper, height + titleHeight);
-        } else {
-          place(el('section', { class: `section section-${section.key}` }, block.node), height);
-        }
-        title = null;
-        return;
+        filler.placeWhole(sectionElement(section, title, block.node));
+        title = false;
+        continue;
       }
-      const { head, rows } = measureTable(block, probe);
+      if (!block.rows.length) {
+        filler.placeWhole(sectionElement(section, title, tablePart(block, 0)));
+        title = false;
+        continue;
+      }
       let first = 0;
-      while (first < rows.length) {
-        const lead = (title ? titleHeight : 0) + head;
-        if (lead + rows[first] > room && pages[pages.length - 1].length) {
-          pages.push([]);
-          room = bodyHeight;
-        }
-        let last = first;
-        let used = lead;
-        while (last < rows.length && (last === first || used + rows[last] <= room)) used += rows[last++];
-        const part = el('section', { class: `section section-${section.key}` }, title, blockElement(block, first, last));
-        place(part, used);
-        title = null;
-        first = last;
+      while (first < block.rows.length) {
+        const makePart = () => {
+          const part = sectionElement(section, title, tablePart(block, first));
+          return { part, rows: part.querySelector('tbody') };
+        };
+        first = filler.placeRows(block, first, makePart);
+        title = false;
+        if (first < block.rows.length) filler.newPage();
       }
-    });
+    }
   }
-  probe.replaceChildren();
-  return pages;
+  return filler.finish();
 }

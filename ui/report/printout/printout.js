@@ -1,5 +1,6 @@
 // The printing page: lays a job report or a sheet report out page by page at the printing
-// window's size, and shows the pages one at a time while the host prints each of them.
+// window's size, and shows the pages one at a time (only the shown one in the document)
+// while the host prints each of them.
 //
 // The page and the host (the PDF producer) take turns:
 //   page InitialLoad        -> host commits setLanguage, PDFSetTemplate, PDFSetWindowHeight,
@@ -16,7 +17,7 @@ import { el } from './elements.js';
 import { paginate } from './layout.js';
 import { reportModel } from './reportdata.js';
 import { buildSections } from './sections.js';
-import { locale, setLanguage, t } from './texts.js';
+import { formatDateTime, locale, setLanguage, t } from './texts.js';
 
 const LOGO_ADDRESS = 'http://resources/company_logo';
 
@@ -126,7 +127,7 @@ class Printout {
   }
 
   footer(number, total) {
-    const printed = new Date().toLocaleString(locale(), { dateStyle: 'medium', timeStyle: 'short' });
+    const printed = formatDateTime(new Date());
     return el('footer', { class: 'page-footer' }, el('span', {}, t('pdf_printed', { date: printed })),
       el('span', {}, t('pdf_page_of', { page: number, pages: total })));
   }
@@ -137,26 +138,28 @@ class Printout {
     const box = this.pageBox();
     const probePage = el('div', { class: 'printout-page shown', style: `width:${box.width}px;height:${box.height}px` },
       this.header(), el('div', { class: 'page-body' }), this.footer(1, 1));
-    const probe = el('div', { class: 'printout-probe', style: `width:${box.width}px` });
-    this.container.replaceChildren(probePage, probe);
+    this.container.replaceChildren(probePage);
     await imageSettled(probePage.querySelector('img'));
     await settled(probePage);
-    const bodyHeight = probePage.querySelector('.page-body').getBoundingClientRect().height;
     const model = reportModel(this.record, this.index, this.report, this.sheetNumber);
     const sections = buildSections(model, this.sheetNumber > 0 ? this.template.sheet_report : this.template.print_report);
-    const bodies = paginate(sections, bodyHeight, probe);
-    this.pages = bodies.map((body, i) => el('div', { class: 'printout-page', style: `width:${box.width}px;height:${box.height}px` },
+    const bodies = paginate(sections, probePage.querySelector('.page-body'));
+    this.pages = bodies.map((body, i) => el('div', { class: 'printout-page shown', style: `width:${box.width}px;height:${box.height}px` },
       this.header(), el('div', { class: 'page-body' }, body), this.footer(i + 1, bodies.length)));
-    this.container.replaceChildren(...this.pages);
+    // The pages wait outside the document: a print lays out and prints the whole document,
+    // so only the page being printed is in it and a page costs the same in a long report.
+    this.container.replaceChildren();
     await Promise.all(this.pages.map((page) => imageSettled(page.querySelector('img'))));
     return this.pages.length;
   }
 
   /** Shows page `number` alone; answers the number once it is drawn. */
   async show(number) {
-    this.pages.forEach((page, i) => page.classList.toggle('shown', i + 1 === number));
+    const page = this.pages[number - 1];
+    if (page) this.container.replaceChildren(page);
+    else this.container.replaceChildren();
     window.scrollTo(0, 0);
-    await settled(this.pages[number - 1]);
+    await settled(page);
     return number;
   }
 }

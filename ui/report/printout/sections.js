@@ -1,17 +1,13 @@
 // The sections of a report, in the template's order; each gives blocks to lay out:
 // {node} (kept whole) or a table block (split between pages with its head repeated).
 
-import { abPlane, inkColour, lineChart, rangeBars } from './charts.js';
+import { abPlane, inkColour, lightnessChart, lineChart, rangeBars } from './charts.js';
 import { el, tableBlock } from './elements.js';
-import { locale, t } from './texts.js';
-
-export const sectionKeys = ['job_details', 'printing_conditions', 'measurement_numbers', 'summary', 'dotgain',
-  'signature', 'lab_graphs', 'tvi_graphs', 'g7_graphs', 'ctp_graphs', 'sheet_counter', 'deltae_trend',
-  'density_trend', 'g7'];
+import { formatDateTime, formatNumber, t } from './texts.js';
 
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
-const num = (v, digits = 2) => (isNumber(v) ? v.toFixed(digits) : '–');
-const signed = (v, digits = 2) => (isNumber(v) ? (v > 0 ? '+' : '') + v.toFixed(digits) : '–');
+const num = (v, digits = 2) => (isNumber(v) ? formatNumber(v, digits) : '–');
+const signed = (v, digits = 2) => (isNumber(v) ? (v > 0 ? '+' : '') + formatNumber(v, digits) : '–');
 const text = (v) => {
   if (v === undefined || v === null || v === '') return '–';
   if (Array.isArray(v)) return v.map((item) => (item && typeof item === 'object' ? item.name ?? item.color_id ?? '' : item)).join(' · ');
@@ -22,9 +18,13 @@ const positions = (inks) => [...new Set(inks.flatMap((ink) => Object.keys(ink.to
 
 function dateTime(value) {
   if (typeof value !== 'string' || value === '') return '–';
-  const date = new Date(value);
-  if (Number.isNaN(date.getTime())) return value;
-  return date.toLocaleString(locale(), { dateStyle: 'medium', timeStyle: 'short' });
+  return formatDateTime(value) || value;
+}
+
+// Score names of the scoring documents; other names are shown as they are.
+function scoreName(name) {
+  const names = { total: t('pdf_total'), solids: t('pdf_solids'), overprints: t('pdf_overprints'), tone: t('pdf_tone_values') };
+  return names[name] ?? String(name);
 }
 
 function swatch(name, lab) {
@@ -32,7 +32,7 @@ function swatch(name, lab) {
 }
 
 function facts(pairs) {
-  return el('dl', { class: 'facts' }, pairs.map(([label, value]) => [el('dt', {}, t(label)), el('dd', {}, text(value))]));
+  return el('dl', { class: 'facts' }, pairs.map(([label, value]) => [el('dt', {}, label), el('dd', {}, text(value))]));
 }
 
 const node = (content) => ({ node: content });
@@ -40,20 +40,20 @@ const empty = () => [node(el('p', { class: 'empty' }, t('pdf_no_data')))];
 const chartRow = (...charts) => node(el('div', { class: 'chart-row' }, charts));
 
 function jobDetails(m) {
-  const pairs = [['pdf_job', m.index.name], ['pdf_job_id', m.index._id], ['pdf_customer', m.index.customer],
-    ['pdf_operator', m.jobReport.operator], ['pdf_started', dateTime(m.index.production_started_at ?? m.index.timestamp)],
-    ['pdf_last_measurement', dateTime(m.index.last_measurement_date)]];
-  if (m.index.sheetAndSide) pairs.push(['pdf_sheet_side', m.index.sheetAndSide]);
-  if (m.sheetReport) pairs.push(['pdf_measurement', `${m.sheetNumber} · ${dateTime(m.sheet.timestamp)}`]);
-  if (m.jobReport.notes) pairs.push(['pdf_notes', m.jobReport.notes]);
+  const pairs = [[t('pdf_job'), m.index.name], [t('pdf_job_id'), m.index._id], [t('pdf_customer'), m.index.customer],
+    [t('pdf_operator'), m.jobReport.operator], [t('pdf_started'), dateTime(m.index.production_started_at ?? m.index.timestamp)],
+    [t('pdf_last_measurement'), dateTime(m.index.last_measurement_date)]];
+  if (m.index.sheetAndSide) pairs.push([t('pdf_sheet_side'), m.index.sheetAndSide]);
+  if (m.sheetReport) pairs.push([t('pdf_measurement'), `${m.sheetNumber} · ${dateTime(m.sheet.timestamp)}`]);
+  if (m.jobReport.notes) pairs.push([t('pdf_notes'), m.jobReport.notes]);
   return [node(facts(pairs))];
 }
 
 function printingConditions(m) {
   const perfecting = isNumber(m.press.perfector_position) ? (m.press.perfector_position > 0 ? t('pdf_yes') : t('pdf_no')) : '–';
-  return [node(facts([['pdf_press', m.press.name ?? m.index.press], ['pdf_perfecting', perfecting],
-    ['pdf_sequence', m.press.sequence], ['pdf_targetset', m.index.targetset], ['pdf_scoring', m.scoring.name],
-    ['pdf_paper', `L*a*b* ${labText(m.paper)}${m.paperTarget ? ` (${t('pdf_target')} ${labText(m.paperTarget)})` : ''}`]]))];
+  return [node(facts([[t('pdf_press'), m.press.name ?? m.index.press], [t('pdf_perfecting'), perfecting],
+    [t('pdf_sequence'), m.press.sequence], [t('pdf_targetset'), m.index.targetset], [t('pdf_scoring'), m.scoring.name],
+    [t('pdf_paper'), `L*a*b* ${labText(m.paper)}${m.paperTarget ? ` (${t('pdf_target')} ${labText(m.paperTarget)})` : ''}`]]))];
 }
 
 function measurementNumbers(m) {
@@ -68,7 +68,7 @@ function summary(m) {
   const scores = m.scores ?? (m.measurements.length ? m.measurements[m.measurements.length - 1].scores : null);
   if (scores && Object.keys(scores).length) {
     blocks.push(node(el('div', { class: 'scores' }, Object.entries(scores).map(([name, score]) =>
-      el('div', { class: 'score' }, el('b', {}, num(score, 0)), el('span', {}, t(`pdf_${name}`)))))));
+      el('div', { class: 'score' }, el('b', {}, num(score, 0)), el('span', {}, scoreName(name)))))));
   }
   if (m.inks.length) {
     blocks.push(tableBlock(null, [t('pdf_ink'), t('pdf_density'), t('pdf_target'), t('pdf_deviation'), 'L*a*b*',
@@ -92,20 +92,19 @@ function dotgain(m) {
 }
 
 function signature() {
-  const line = (label) => el('div', { class: 'signature-line' }, el('span', {}, t(label)));
+  const line = (label) => el('div', { class: 'signature-line' }, el('span', {}, label));
   return [node(el('div', { class: 'signature' }, el('p', {}, t('pdf_signature_note')),
-    el('div', { class: 'signature-lines' }, line('pdf_signature_printer'), line('pdf_signature_customer'), line('pdf_signature_date'))))];
+    el('div', { class: 'signature-lines' }, line(t('pdf_signature_printer')), line(t('pdf_signature_customer')),
+      line(t('pdf_signature_date')))))];
 }
 
 function labGraphs(m) {
   const inks = m.inks.filter((ink) => ink.lab || ink.targetLab);
   if (!inks.length) return empty();
-  const lightness = lineChart({
-    width: 330, height: 240, digits: { x: 0, y: 0 }, xDomain: [0, inks.length + 1], xTicks: [], yDomain: [0, 100],
-    series: inks.map((ink, i) => ({ name: `${ink.name} L*`, colour: inkColour(ink.name, ink.targetLab),
-      points: [[i + 1, ink.lab?.[0]], [i + 1, ink.targetLab?.[0]]].filter((p) => isNumber(p[1])) })),
-  });
-  return [chartRow(abPlane({ size: 300, inks: [...inks, ...m.overprints.map((o) => ({ name: o.name, lab: o.lab }))] }), lightness)];
+  const names = { target: t('pdf_target'), measured: t('pdf_measured') };
+  const lightness = lightnessChart({ width: 330, height: 313, names,
+    inks: inks.map((ink) => ({ ...ink, colour: inkColour(ink.name, ink.targetLab) })) });
+  return [chartRow(abPlane({ size: 300, names, inks: [...inks, ...m.overprints.map((o) => ({ name: o.name, lab: o.lab }))] }), lightness)];
 }
 
 function toneCurve(ink, positionsOf) {
@@ -155,7 +154,9 @@ function ctpGraphs(m) {
 function sheetCounter(m) {
   const perSide = new Map();
   for (const r of m.measurements) perSide.set(r.sheetAndSide, (perSide.get(r.sheetAndSide) ?? 0) + 1);
-  const blocks = [node(facts([['pdf_sheets_counted', m.index.sheets_counted_total], ['pdf_scans', m.index.number_of_scans]]))];
+  const count = (v) => (isNumber(v) ? formatNumber(v) : v);
+  const blocks = [node(facts([[t('pdf_sheets_counted'), count(m.index.sheets_counted_total)],
+    [t('pdf_scans'), count(m.index.number_of_scans)]]))];
   if (perSide.size) {
     blocks.push(tableBlock(t('pdf_measured_per_side'), [t('pdf_sheet_side'), t('pdf_scans')],
       [...perSide].map(([side, count]) => [side || '–', String(count)])));
@@ -171,7 +172,7 @@ function deltaETrend(m) {
   const xs = rows.map((r, i) => i + 1);
   return [chartRow(lineChart({ width: 680, height: 220, title: t('pdf_score_trend'), yDomain: [0, 100],
     xDomain: [1, Math.max(2, rows.length)], xTicks: xs.length <= 20 ? xs : undefined,
-    series: names.map((name, i) => ({ name: t(`pdf_${name}`), colour: colours[i % colours.length],
+    series: names.map((name, i) => ({ name: scoreName(name), colour: colours[i % colours.length],
       points: rows.map((r, j) => [j + 1, r.scores[name]]) })) }))];
 }
 
@@ -192,18 +193,33 @@ function g7(m) {
       const deviation = isNumber(ink.toneTarget[50]) ? ink.tone[50] - ink.toneTarget[50] : null;
       const pass = deviation === null || Math.abs(deviation) <= tolerance;
       return [swatch(ink.name, ink.targetLab), num(ink.tone[50], 1), num(ink.toneTarget[50], 1), signed(deviation, 1),
-        `± ${num(tolerance, 1)}`, el('span', { class: pass ? 'pass' : 'fail' }, t(pass ? 'pdf_pass' : 'pdf_fail'))];
+        `± ${num(tolerance, 1)}`, el('span', { class: pass ? 'pass' : 'fail' }, pass ? t('pdf_pass') : t('pdf_fail'))];
     }))];
 }
 
-const builders = {
-  job_details: jobDetails, printing_conditions: printingConditions, measurement_numbers: measurementNumbers,
-  summary, dotgain, signature, lab_graphs: labGraphs, tvi_graphs: tviGraphs, g7_graphs: g7Graphs,
-  ctp_graphs: ctpGraphs, sheet_counter: sheetCounter, deltae_trend: deltaETrend, density_trend: densityTrend, g7,
+// Each section's title and blocks, in the template's order.
+const sections = {
+  job_details: { title: () => t('pdf_job_details'), blocks: jobDetails },
+  printing_conditions: { title: () => t('pdf_printing_conditions'), blocks: printingConditions },
+  measurement_numbers: { title: () => t('pdf_measurement_numbers'), blocks: measurementNumbers },
+  summary: { title: () => t('pdf_summary'), blocks: summary },
+  dotgain: { title: () => t('pdf_dotgain'), blocks: dotgain },
+  signature: { title: () => t('pdf_signature'), blocks: signature },
+  lab_graphs: { title: () => t('pdf_lab_graphs'), blocks: labGraphs },
+  tvi_graphs: { title: () => t('pdf_tvi_graphs'), blocks: tviGraphs },
+  g7_graphs: { title: () => t('pdf_g7_graphs'), blocks: g7Graphs },
+  ctp_graphs: { title: () => t('pdf_ctp_graphs'), blocks: ctpGraphs },
+  sheet_counter: { title: () => t('pdf_sheet_counter'), blocks: sheetCounter },
+  deltae_trend: { title: () => t('pdf_deltae_trend'), blocks: deltaETrend },
+  density_trend: { title: () => t('pdf_density_trend'), blocks: densityTrend },
+  g7: { title: () => t('pdf_g7'), blocks: g7 },
 };
 
-/** The sections switched on in `sections` (a TPDFSections object): [{key, title, blocks}]. */
-export function buildSections(model, sections) {
-  const on = sections && typeof sections === 'object' ? sections : {};
-  return sectionKeys.filter((key) => on[key] === true).map((key) => ({ key, title: t(`pdf_${key}`), blocks: builders[key](model) }));
+export const sectionKeys = Object.keys(sections);
+
+/** The sections switched on in `switches` (a TPDFSections object): [{key, title, blocks}]. */
+export function buildSections(model, switches) {
+  const on = switches && typeof switches === 'object' ? switches : {};
+  return sectionKeys.filter((key) => on[key] === true)
+    .map((key) => ({ key, title: sections[key].title(), blocks: sections[key].blocks(model) }));
 }

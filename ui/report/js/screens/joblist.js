@@ -1,15 +1,18 @@
 // The job list of every host: host states, daily results, the sortable job table with
 // paging, opening and deleting jobs.
-import { h, replace } from '../dom.js';
+import { h, renderWhenChanged } from '../dom.js';
 import { t } from '../i18n.js';
 import { update } from '../store.js';
 import { hostsWithStatus } from '../reports.js';
-import { sortRows, filterRows, dailyTotals, rowKey } from '../jobs-model.js';
+import { dailyTotals, rowKey } from '../jobs-model.js';
 import { pieChart, fillOf } from '../charts.js';
 import { dateTime, duration, text, colourClass } from '../format.js';
 import * as actions from '../actions.js';
 
 export const ROWS_PER_PAGE = 100;
+// Jobs are deleted through the worker of the first host, so only its rows offer deletion.
+const DELETING_HOST = 0;
+const NAMED_JOBS = 10;
 
 const columns = [
   { field: '_id', label: 'job' },
@@ -74,12 +77,12 @@ function jobRow(row, state, hosts) {
       actions.loadJob(row.threadId, row._id, '');
     },
   },
-  h('td', { class: 'check' }, h('input', {
+  h('td', { class: 'check' }, row.threadId === DELETING_HOST ? h('input', {
     type: 'checkbox', checked: selected, 'aria-label': t('select'),
     onchange: (event) => update((s) => {
       if (event.target.checked) s.ui.selectedJobs.add(key); else s.ui.selectedJobs.delete(key);
     }),
-  })),
+  }) : null),
   h('td', { class: 'thumb-cell' }, thumb),
   h('td', { class: 'job-id' }, row._id, hosts.length > 1 ? h('div', { class: 'sub' }, host?.name || host?.ip || '') : null),
   h('td', {}, text(row.c)),
@@ -103,15 +106,23 @@ function pager(state, pageCount) {
     h('button', { onclick: () => go(pageCount - 1), disabled: page >= pageCount - 1 }, '»'));
 }
 
-function deleteBar(state) {
-  const count = state.ui.selectedJobs.size;
+/** Ids of the selected jobs that the delete operation acts on (rows of the first host). */
+function deletableIds(state) {
+  const prefix = `${DELETING_HOST}:`;
+  return [...state.ui.selectedJobs].filter((key) => key.startsWith(prefix) && state.jobs.entries.has(key))
+    .map((key) => key.slice(prefix.length));
+}
+
+function deleteBar(state, ids) {
+  const count = ids.length;
   if (count === 0) return null;
-  const ids = [...state.ui.selectedJobs].map((key) => key.slice(key.indexOf(':') + 1));
   if (!state.ui.confirmDelete) {
     return h('button', { class: 'danger', onclick: () => update((s) => { s.ui.confirmDelete = true; }) },
       t('delete_jobs', { count }));
   }
-  return h('span', { class: 'confirm' }, t('confirm_delete', { count }),
+  const host = hostsWithStatus(state)[DELETING_HOST];
+  const named = ids.slice(0, NAMED_JOBS).join(', ') + (count > NAMED_JOBS ? ', …' : '');
+  return h('span', { class: 'confirm' }, t('confirm_delete', { count, host: host?.name || host?.ip || '', jobs: named }),
     h('button', { class: 'danger', onclick: () => {
       actions.deleteJobs(ids);
       update((s) => { s.ui.selectedJobs = new Set(); s.ui.confirmDelete = false; });
@@ -137,32 +148,82 @@ export function mount(container) {
     h('div', { class: 'toolbar' }, search, hostSelect, toolbarInfo, h('span', { class: 'grow' }), deleteSlot),
     h('div', { class: 'table-wrap' }, table), pagerSlot);
 
-  return (state) => {
-    const hosts = hostsWithStatus(state);
-    search.placeholder = t('search_jobs');
-    const listed = new Map();
-    for (const row of state.jobs.values()) listed.set(row.threadId, (listed.get(row.threadId) ?? 0) + 1);
-    replace(summary, h('div', { class: 'hosts' },
-      hosts.length === 0 ? h('div', { class: 'card muted' }, t('no_hosts'))
-        : hosts.map((host) => hostCard(host, listed.get(host.index) ?? 0))), dailyCard(state));
-    replace(hostSelect, h('option', { value: '-1', selected: state.ui.hostFilter === -1 }, t('all_hosts')),
-      hosts.map((host) => h('option', { value: String(host.index), selected: state.ui.hostFilter === host.index }, host.name || host.ip)));
+  const renderHostCards = renderWhenChanged(summary.appendChild(h('div', { class: 'hosts' })), () => hostCards(lastState));
+  // A box of its own that takes no place in the layout, so the daily card stays the summary's item.
+  const renderDaily = renderWhenChanged(summary.appendChild(h('div', { style: { display: 'contents' } })), () => dailyCard(lastState));
+  const renderHostSelect = renderWhenChanged(hostSelect, () => hostOptions(lastState));
+  const renderTable = renderWhenChanged(table, () => tableOf(lastState, lastShown));
+  // Buttons are rebuilt only when they change: one rebuilt between press and release loses the click.
+  const renderDeleteBar = renderWhenChanged(deleteSlot, () => deleteBar(lastState, deletableIds(lastState)));
+  const renderPager = renderWhenChanged(pagerSlot, () => (lastPageCount > 1 ? pager(lastState, lastPageCount) : null));
+  let lastState = null;
+  let lastShown = [];
+  let lastPageCount = 1;
+  let lastSelection = '';
 
-    const rows = sortRows(filterRows([...state.jobs.values()], state.ui.filter, state.ui.hostFilter),
-      state.sorting.field, state.sorting.direction);
+  return (state) => {
+    lastState = state;
+    const hosts = hostsWithStatus(state);
+    // Host states and counts change with every page of a loading list; names and addresses do not.
+    const hostsText = JSON.stringify(hosts);
+    const hostLabels = JSON.stringify(hosts.map((host) => [host.name, host.ip]));
+    setText(search, 'placeholder', t('search_jobs'));
+    renderHostCards([hostsText, state.jobs.version, state.language]);
+    renderDaily([state.daily, state.config, state.language]);
+    renderHostSelect([hostLabels, state.ui.hostFilter, state.language]);
+
+    state.jobs.setSorting(state.sorting.field, state.sorting.direction);
+    const rows = state.jobs.view(state.ui.filter, state.ui.hostFilter);
     const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));
     const page = Math.min(state.ui.page, pageCount - 1);
-    const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE);
-    toolbarInfo.textContent = t('jobs_shown', { count: rows.length, total: state.jobs.size });
-    replace(deleteSlot, deleteBar(state));
+    const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE).map((entry) => entry.row);
+    setText(toolbarInfo, 'textContent', t('jobs_shown', { count: rows.length, total: state.jobs.size }));
+    renderDeleteBar([deletableIds(state).join('\n'), state.ui.confirmDelete, hostLabels, state.language]);
 
-    replace(table,
-      h('thead', {}, h('tr', {}, h('th', { class: 'check' }), h('th', { class: 'thumb-cell' }),
-        columns.map((column) => headerCell(column, state.sorting)))),
-      h('tbody', {}, shown.length === 0
-        ? h('tr', { class: 'empty' }, h('td', { colspan: columns.length + 2 },
-          hosts.some((host) => host.state === 'waiting') ? t('loading_jobs') : t('no_jobs')))
-        : shown.map((row) => jobRow(row, state, hosts))));
-    replace(pagerSlot, pageCount > 1 ? pager(state, pageCount) : null);
+    // While a list loads, most pages land outside the rows on screen: the table stays as it is.
+    if (shown.length !== lastShown.length || shown.some((row, i) => row !== lastShown[i])) lastShown = shown;
+    const rebuilt = renderTable([lastShown, hostLabels, state.sorting, state.language, state.currentJob, state.openJob,
+      shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
+    const selection = [...state.ui.selectedJobs].join('\n');
+    if (rebuilt || selection !== lastSelection) markSelection(table, state.ui.selectedJobs);
+    lastSelection = selection;
+    lastPageCount = pageCount;
+    renderPager([page, pageCount, state.language]);
   };
+}
+
+/** Sets a text only when it changed: each change lays the page out again, at every frame of a loading list. */
+function setText(element, property, value) {
+  if (element[property] !== value) element[property] = value;
+}
+
+/** Ticking a row changes its mark only, not the table. */
+function markSelection(table, selectedJobs) {
+  for (const row of table.tBodies[0]?.rows ?? []) {
+    const selected = selectedJobs.has(row.dataset.key);
+    row.classList.toggle('selected', selected);
+    const box = row.cells[0]?.firstElementChild;
+    if (box && box.checked !== selected) box.checked = selected;
+  }
+}
+
+function hostCards(state) {
+  const hosts = hostsWithStatus(state);
+  return hosts.length === 0 ? h('div', { class: 'card muted' }, t('no_hosts'))
+    : hosts.map((host) => hostCard(host, state.jobs.countOf(host.index)));
+}
+
+function hostOptions(state) {
+  return [h('option', { value: '-1', selected: state.ui.hostFilter === -1 }, t('all_hosts')),
+    hostsWithStatus(state).map((host) => h('option', { value: String(host.index), selected: state.ui.hostFilter === host.index }, host.name || host.ip))];
+}
+
+function tableOf(state, shown) {
+  const hosts = hostsWithStatus(state);
+  return [h('thead', {}, h('tr', {}, h('th', { class: 'check' }), h('th', { class: 'thumb-cell' }),
+    columns.map((column) => headerCell(column, state.sorting)))),
+  h('tbody', {}, shown.length === 0
+    ? h('tr', { class: 'empty' }, h('td', { colspan: columns.length + 2 },
+      hosts.some((host) => host.state === 'waiting') ? t('loading_jobs') : t('no_jobs')))
+    : shown.map((row) => jobRow(row, state, hosts)))];
 }

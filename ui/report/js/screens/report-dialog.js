@@ -1,29 +1,33 @@
 // The report dialog: job or sheet report with a template, optionally mailed; shows the
 // report's progress and where the file went.
-import { h } from '../dom.js';
+import { h, renderWhenChanged } from '../dom.js';
 import { t } from '../i18n.js';
 import { state, update } from '../store.js';
 import { objectOf, arrayOf } from '../format.js';
 import * as actions from '../actions.js';
 import { shownMeasurement } from './jobview.js';
+import { keptReportNotice } from '../kept-report.js';
 
 const MAIL_SETTINGS_KEY = 'mvreport.mail';
 export const SHEET_REPORT = 'Sheet report';
 export const JOB_REPORT = 'Job report';
 
-/** The mail server settings kept by the page, without the password (never stored). */
+const MAIL_SERVER_FIELDS = ['smtp_host', 'smtp_port', 'smtp_use_authentication', 'smtp_user', 'smtp_from'];
+
+/** The mail server settings kept by the page. Neither the password nor the recipients are kept:
+ *  a report about one customer's job must never go to the last report's recipients. */
 function storedMailSettings() {
   try {
-    return objectOf(JSON.parse(localStorage.getItem(MAIL_SETTINGS_KEY) ?? '{}'));
+    const stored = objectOf(JSON.parse(localStorage.getItem(MAIL_SETTINGS_KEY) ?? '{}'));
+    return Object.fromEntries(MAIL_SERVER_FIELDS.filter((name) => name in stored).map((name) => [name, stored[name]]));
   } catch {
     return {};
   }
 }
 
 function storeMailSettings(draft) {
-  const { smtp_host, smtp_port, smtp_use_authentication, smtp_user, smtp_from, email } = draft;
   try {
-    localStorage.setItem(MAIL_SETTINGS_KEY, JSON.stringify({ smtp_host, smtp_port, smtp_use_authentication, smtp_user, smtp_from, email }));
+    localStorage.setItem(MAIL_SETTINGS_KEY, JSON.stringify(Object.fromEntries(MAIL_SERVER_FIELDS.map((name) => [name, draft[name]]))));
   } catch {
     // A page without storage only forgets the settings.
   }
@@ -36,11 +40,12 @@ export function openReportDialog() {
       ...s.ui,
       reportDialog: true,
       reportDraft: {
-        reportType: JOB_REPORT, template: 0, number: shownMeasurement(s.currentJob), email: '', smtp_password: '',
+        reportType: JOB_REPORT, template: 0, number: shownMeasurement(s.currentJob),
         smtp_host: '', smtp_port: 587, smtp_use_authentication: false, smtp_user: '', smtp_from: '', ...mail,
+        email: '', smtp_password: '',
       },
     };
-    s.print = { running: false, progress: 0, path: null, mailing: '' };
+    s.print = { running: false, progress: 0, path: null, mailing: '', failed: false };
   });
 }
 
@@ -84,37 +89,48 @@ function field(draft, name, label, attributes = {}) {
 }
 
 function progressView(print) {
-  if (!print.running && print.path === null) return null;
-  const done = !print.running && print.path !== null;
+  if (!print.running && print.path === null && !print.failed) return null;
+  const done = !print.running && print.path !== null && !print.failed;
+  const status = print.failed ? h('div', { class: 'failed' }, t('report_failed'))
+    : h('div', { class: 'muted' }, done ? t('report_done') : t('report_progress', { percent: print.progress }));
   return h('div', { class: 'print-progress' },
-    h('div', { class: 'progress' }, h('div', { class: 'bar', style: { width: `${print.progress}%` } })),
-    h('div', { class: 'muted' }, done ? t('report_done') : t('report_progress', { percent: print.progress })),
+    print.failed ? null : h('div', { class: 'progress' }, h('div', { class: 'bar', style: { width: `${print.progress}%` } })),
+    status,
     done && print.path ? h('div', { class: 'actions' }, h('code', { class: 'path' }, print.path),
       h('button', { onclick: () => actions.executeFile(print.path) }, t('open')),
       h('button', { onclick: () => actions.selectFileInFolder(print.path) }, t('show_in_folder'))) : null,
-    done && !print.path ? h('div', { class: 'muted' }, t('report_in_printout_folder')) : null,
-    print.mailing ? h('div', { class: 'muted' }, t(`mail_${print.mailing}`)) : null);
+    done && !print.path ? keptReportNotice(print) ?? h('div', { class: 'muted' }, t('report_in_printout_folder')) : null,
+    print.mailing ? h('div', { class: print.mailing === 'failed' ? 'failed' : 'muted' }, t(`mail_${print.mailing}`)) : null);
 }
 
-function dialogBody(s) {
+function templateOptions(templates, draft) {
+  return templates.map((template, i) => h('option', { value: String(i), selected: i === draft.template }, template?.name || '–'));
+}
+
+/** The dialog, built once per opening; `patch` brings what the host changes (progress, the
+ *  templates, whether a report can start) up to date without touching what the user typed. */
+function buildDialog(s) {
   const draft = s.ui.reportDraft;
-  const templates = arrayOf(s.config?.pdf_config);
-  const isSheet = draft.reportType === SHEET_REPORT;
+  const templatesOf = (x) => arrayOf(x.config?.pdf_config);
   const create = () => {
     storeMailSettings(draft);
-    actions.printPDF(buildPrintRequest(draft, s.currentJob, templates, s.openJob?.sheetAndSide));
+    actions.printPDF(buildPrintRequest(draft, state.currentJob, templatesOf(state), state.openJob?.sheetAndSide));
   };
-  return h('div', { class: 'dialog-box', role: 'dialog', 'aria-modal': 'true' },
+  const numberField = field(draft, 'number', t('measurement'), { type: 'number', min: 1, class: 'short' });
+  const showNumber = () => { numberField.hidden = draft.reportType !== SHEET_REPORT; };
+  const templateSelect = h('select', { onchange: (event) => { draft.template = Number(event.target.value); } });
+  const noTemplates = h('span', { class: 'muted' }, t('no_templates'));
+  const progress = h('div');
+  const createButton = h('button', { class: 'primary', onclick: create }, t('create'));
+  const root = h('div', { class: 'overlay' }, h('div', { class: 'dialog-box', role: 'dialog', 'aria-modal': 'true' },
     h('div', { class: 'card-title' }, t('create_report'), h('span', { class: 'grow' }),
       h('button', { class: 'link', onclick: closeDialog, title: t('close') }, '✕')),
     h('div', { class: 'form' },
-      h('label', {}, t('report_type'), h('select', { onchange: (event) => update((x) => { x.ui = { ...x.ui, reportDraft: { ...draft, reportType: event.target.value } }; }) },
-        h('option', { value: JOB_REPORT, selected: !isSheet }, t('job_report')),
-        h('option', { value: SHEET_REPORT, selected: isSheet }, t('sheet_report')))),
-      isSheet ? field(draft, 'number', t('measurement'), { type: 'number', min: 1, class: 'short' }) : null,
-      h('label', {}, t('template'), templates.length === 0 ? h('span', { class: 'muted' }, t('no_templates'))
-        : h('select', { onchange: (event) => { draft.template = Number(event.target.value); } },
-          templates.map((template, i) => h('option', { value: String(i), selected: i === draft.template }, template?.name || '–')))),
+      h('label', {}, t('report_type'), h('select', { onchange: (event) => { draft.reportType = event.target.value; showNumber(); } },
+        h('option', { value: JOB_REPORT, selected: draft.reportType !== SHEET_REPORT }, t('job_report')),
+        h('option', { value: SHEET_REPORT, selected: draft.reportType === SHEET_REPORT }, t('sheet_report')))),
+      numberField,
+      h('label', {}, t('template'), templateSelect, noTemplates),
       field(draft, 'email', t('email_to'), { type: 'text', placeholder: 'name@example.com', title: t('email_hint') })),
     h('details', { class: 'mail-settings' }, h('summary', {}, t('mail_server')),
       h('div', { class: 'form' },
@@ -124,16 +140,37 @@ function dialogBody(s) {
         field(draft, 'smtp_use_authentication', t('smtp_use_authentication'), { type: 'checkbox' }),
         field(draft, 'smtp_user', t('smtp_user')),
         field(draft, 'smtp_password', t('smtp_password'), { type: 'password', autocomplete: 'off' }))),
-    progressView(s.print),
+    progress,
     h('div', { class: 'actions' }, h('span', { class: 'grow' }),
       h('button', { onclick: closeDialog }, t('close')),
-      h('button', { class: 'primary', disabled: s.print.running || templates.length === 0 || !s.currentJob, onclick: create }, t('create'))));
+      createButton)));
+  showNumber();
+  const renderTemplates = renderWhenChanged(templateSelect, () => templateOptions(templatesOf(state), draft));
+  const renderProgress = renderWhenChanged(progress, () => progressView(state.print));
+  const patch = (x) => {
+    const templates = templatesOf(x);
+    renderTemplates([x.config?.pdf_config]);
+    templateSelect.hidden = templates.length === 0;
+    noTemplates.hidden = templates.length > 0;
+    renderProgress([x.print]);
+    createButton.disabled = x.print.running || templates.length === 0 || !x.currentJob;
+  };
+  return { root, patch };
 }
 
 export function mount(container) {
+  let view = null;
   return (s) => {
-    container.replaceChildren();
-    if (!s.ui.reportDialog || !s.ui.reportDraft) return;
-    container.append(h('div', { class: 'overlay' }, dialogBody(s)));
+    const draft = s.ui.reportDialog ? s.ui.reportDraft : null;
+    if (!draft) {
+      if (view) container.replaceChildren();
+      view = null;
+      return;
+    }
+    if (view?.draft !== draft || view.language !== s.language) {
+      view = { ...buildDialog(s), draft, language: s.language };
+      container.replaceChildren(view.root);
+    }
+    view.patch(s);
   };
 }

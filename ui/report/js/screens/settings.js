@@ -60,7 +60,7 @@ function scanCard(scan) {
   const known = new Set(draftHosts().map((host) => host.ip));
   return h('div', { class: 'card scan' },
     h('div', { class: 'card-title' }, t('find_workstations'),
-      scan.ip ? h('span', { class: 'muted' }, ` · ${t('own_address', { ip: scan.ip })}`) : null),
+      scan.ip && !scan.noAddress ? h('span', { class: 'muted' }, ` · ${t('own_address', { ip: scan.ip })}`) : null),
     h('div', { class: 'actions' },
       scan.running
         ? h('button', { class: 'danger', onclick: () => actions.cancelSearchForIPs() }, t('cancel'))
@@ -69,8 +69,9 @@ function scanCard(scan) {
         ? h('div', { class: 'progress' }, h('div', { class: 'bar', style: { width: `${percent}%` } }))
         : null,
       scan.running || scan.total > 0 ? h('span', { class: 'muted' }, t('scan_progress', { current: scan.current, total: scan.total })) : null),
+    scan.noAddress ? h('p', { class: 'failed empty-note', role: 'alert' }, t('scan_no_address')) : null,
     arrayOf(scan.available).length === 0
-      ? h('p', { class: 'muted empty-note' }, scan.running ? t('scan_running') : (scan.total > 0 ? t('scan_none') : t('scan_hint')))
+      ? (scan.noAddress ? null : h('p', { class: 'muted empty-note' }, scan.running ? t('scan_running') : (scan.total > 0 ? t('scan_none') : t('scan_hint'))))
       : h('table', { class: 'grid compact found' }, h('tbody', {}, arrayOf(scan.available).map((found) => h('tr', {},
         h('td', {}, text(found?.ip)), h('td', {}, text(found?.press)),
         h('td', {}, known.has(found?.ip)
@@ -108,9 +109,25 @@ function templateEditor(template, index, config) {
   const draft = JSON.parse(JSON.stringify(template));
   draft.print_report = objectOf(draft.print_report);
   draft.sheet_report = objectOf(draft.sheet_report);
-  const logo = h('input', { value: draft.company_logo ?? '', id: LOGO_PICKER_ID, oninput: (event) => { draft.company_logo = event.target.value; } });
+  // The host offers a folder dialog only, so the chosen folder starts the path and the user
+  // names the image file in it; a folder alone would print no logo, so it is not saved.
+  const logoProblem = h('div', { class: 'failed field-note', role: 'alert' }, t('logo_not_image'));
+  const saveButton = h('button', { class: 'primary', onclick: () => save() }, t('save_template'));
+  const checkLogo = () => {
+    const usable = draft.company_logo === '' || isImageFile(draft.company_logo);
+    logoProblem.hidden = usable;
+    saveButton.disabled = !usable;
+  };
+  draft.company_logo = String(draft.company_logo ?? '');
+  const logo = h('input', { value: draft.company_logo, id: LOGO_PICKER_ID, class: 'logo-path',
+    oninput: (event) => { draft.company_logo = event.target.value; checkLogo(); } });
   const picked = state.pickedPaths[LOGO_PICKER_ID];
-  if (picked !== undefined && picked !== '') { logo.value = picked.endsWith('/') ? picked : `${picked}/`; draft.company_logo = logo.value; }
+  if (picked !== undefined && picked !== '') {
+    logo.value = picked.endsWith('/') ? picked : `${picked}/`;
+    draft.company_logo = logo.value;
+    setTimeout(() => { logo.focus(); logo.setSelectionRange(logo.value.length, logo.value.length); });
+  }
+  checkLogo();
   const save = () => {
     const templates = arrayOf(config.pdf_config).map((item, i) => (i === index ? draft : item));
     actions.saveConfig({ pdf_config: templates });
@@ -123,7 +140,8 @@ function templateEditor(template, index, config) {
     h('div', { class: 'form' },
       h('label', {}, t('company_name'), h('input', { value: draft.company_name ?? '', oninput: (event) => { draft.company_name = event.target.value; } })),
       h('label', {}, t('company_logo'), h('span', { class: 'inline' }, logo,
-        h('button', { onclick: () => actions.pickFolder(LOGO_PICKER_ID) }, t('choose_folder')))),
+        h('button', { title: t('choose_logo_folder_hint'), onclick: () => actions.pickFolder(LOGO_PICKER_ID) }, t('choose_folder')))),
+      logoProblem,
       h('label', {}, t('paper'), h('select', { onchange: (event) => { draft.paper = event.target.value; } },
         PAPERS.map((paper) => h('option', { value: paper, selected: (draft.paper || 'A4') === paper }, paper)))),
       h('label', {}, t('margin_mm'), h('input', { type: 'number', min: 0, step: 0.5, class: 'short', value: String(draft.margin ?? 0),
@@ -131,7 +149,16 @@ function templateEditor(template, index, config) {
     h('div', { class: 'two-col' },
       h('div', {}, h('h4', {}, t('job_report_sections')), sectionBoxes('print_report')),
       h('div', {}, h('h4', {}, t('sheet_report_sections')), sectionBoxes('sheet_report'))),
-    h('div', { class: 'actions' }, h('span', { class: 'grow' }), h('button', { class: 'primary', onclick: save }, t('save_template'))));
+    h('div', { class: 'actions' }, h('span', { class: 'grow' }), saveButton));
+}
+
+const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'bmp', 'svg', 'webp'];
+
+/** Whether `path` names a file with an image's extension (a folder does not). */
+export function isImageFile(path) {
+  const name = String(path ?? '').trim().split(/[/\\]/).pop();
+  const dot = name.lastIndexOf('.');
+  return dot > 0 && IMAGE_EXTENSIONS.includes(name.slice(dot + 1).toLowerCase());
 }
 
 function templatesCard(config) {

@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""Times the main page's job list against a workstation of many jobs, driving the real page of
+MVReport over its DevTools port:
+  - program start -> first rows on screen, -> all rows listed, and the part from first rows to
+    all rows against the same paging requests asked bare (as the job-list worker asks them);
+  - a click on a row's check box -> the next frame, while the list loads and after it;
+  - a key stroke in the search box -> the next frame (with the filtered rows drawn);
+  - the bridge messages the page receives, by commit name, and their bytes.
+
+usage: joblist_bench.py --build BUILD_DIR [--host 127.0.0.2] [--jobs 50000] [--runs 3] [--reuse]
+
+Loopback only: the workstation is a pouchdb-server on --host:5984, filled with mv-fixture
+(--reuse takes a workstation that already answers there as it is); MVReport opens its DevTools
+port 9334 on 127.0.0.1, so no other MVReport with remote debugging may run meanwhile. MVReport
+shows its window on an Xvfb display of the benchmark's own: a page without a window counts as
+hidden and gets no frames.
+"""
+import argparse
+import json
+import os
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import startup_bench  # noqa: E402
+from devtools_client import PageSession, wait_for_page  # noqa: E402
+
+DEVTOOLS_PORT = 9334
+JOB_INDEX = 'morvena-jobs'
+SEARCHES = ['customer 1', 'job-0012', 'pso']
+
+# Keeps what the page receives (measured after the run, so that measuring costs the page
+# nothing meanwhile) and how long its input waits for the next frame; installed as soon as the
+# page can be reached, so the first few messages before that are not counted.
+PROBE = r'''
+(() => {
+  if (window.__mvBench) return true;
+  const bench = { received: [], latencies: [], phase: 'loading' };
+  window.__mvBench = bench;
+  window.chrome.webview.addEventListener('message', (event) => { bench.received.push(event.data); });
+  const follow = (kind) => (event) => {
+    const phase = bench.phase;
+    const start = event.timeStamp;
+    requestAnimationFrame(() => setTimeout(() => bench.latencies.push({ kind, phase, ms: performance.now() - start }), 0));
+  };
+  document.addEventListener('click', follow('click'), true);
+  document.addEventListener('keydown', follow('key'), true);
+  return true;
+})()
+'''
+# Bytes as the host writes them (JSON text; the page's texts are ASCII but for a few letters).
+PROBE_SUMMARY = r'''
+(() => {
+  const encoder = new TextEncoder();
+  const summary = { messages: 0, bytes: 0, byName: {}, latencies: window.__mvBench.latencies };
+  for (const data of window.__mvBench.received) {
+    const size = encoder.encode(typeof data === 'string' ? data : JSON.stringify(data)).length;
+    const name = data && typeof data === 'object' ? (data._commit ?? data._event ?? '_log') : String(data);
+    summary.messages += 1;
+    summary.bytes += size;
+    const entry = summary.byName[name] ?? (summary.byName[name] = { count: 0, bytes: 0 });
+    entry.count += 1;
+    entry.bytes += size;
+  }
+  return summary;
+})()
+'''
+CHECK_BOX = r'''
+(() => {
+  const box = document.querySelector('table.jobs tbody tr[data-key^="0:"] td.check input');
+  if (!box) return null;
+  const r = box.getBoundingClientRect();
+  return [r.x + r.width / 2, r.y + r.height / 2];
+})()
+'''
+SEARCH_BOX = r'''
+(() => { const r = document.querySelector('input.search').getBoundingClientRect(); return [r.x + 20, r.y + r.height / 2]; })()
+'''
+
+
+def port_answers(host, port):
+    try:
+        with socket.create_connection((host, port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
+def couch(url, body=None):
+    request = urllib.request.Request(url, data=None if body is None else json.dumps(body).encode(),
+                                     headers={'Content-Type': 'application/json'})
+    with urllib.request.urlopen(request, timeout=120) as answer:
+        return json.load(answer)
+
+
+def bare_paging(host):
+    """The worker's whole-list requests asked directly: answers (seconds, rows)."""
+    base = 'http://%s:5984/%s' % (host, JOB_INDEX)
+    started = time.monotonic()
+    rows_seen = 0
+    start_key = None
+    while True:
+        query = 'descending=true&limit=251'
+        if start_key is not None:
+            query += '&startkey=%s&startkey_docid=%s' % (urllib.parse.quote(json.dumps(start_key[0])),
+                                                        urllib.parse.quote(start_key[1]))
+        rows = couch('%s/_design/jobs/_view/timestamp?%s' % (base, query))['rows']
+        page = rows[:250]
+        answer = couch('%s/_design/report/_view/joblist' % base, {'keys': [row['id'] for row in page]})
+        rows_seen += len(answer['rows'])
+        if len(rows) <= 250:
+            return time.monotonic() - started, rows_seen
+        start_key = (rows[250]['key'], rows[250]['id'])
+
+
+def start_display():
+    """An Xvfb display of its own; answers (process, display name)."""
+    for number in range(140, 200):
+        if os.path.exists('/tmp/.X11-unix/X%d' % number) or os.path.exists('/tmp/.X%d-lock' % number):
+            continue
+        process = subprocess.Popen(['Xvfb', ':%d' % number, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.exists('/tmp/.X11-unix/X%d' % number):
+                return process, ':%d' % number
+            time.sleep(0.05)
+        process.kill()
+        process.wait()
+    sys.exit('no free X display for Xvfb')
+
+
+class ProgramRun:
+    """One start of MVReport with its DevTools port; follows the page's own timing lines."""
+
+    def __init__(self, build, all_users, home, display):
+        env = dict(os.environ, ALLUSERSPROFILE=all_users, HOME=home, MORVENA_REMOTE_DEBUGGING='true', DISPLAY=display)
+        for name in ('WAYLAND_DISPLAY', 'XDG_DOCUMENTS_DIR'):
+            env.pop(name, None)
+        startup_bench.shutil.rmtree(os.path.join(all_users, 'Kaldo', 'ui', 'MVReport'), ignore_errors=True)
+        self.times = {}
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([os.path.join(build, 'app', 'MVReport')], env=env, stderr=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.reader = threading.Thread(target=self._follow, daemon=True)
+        self.reader.start()
+
+    def _follow(self):
+        for line in self.process.stderr:
+            now = time.monotonic() - self.started
+            if startup_bench.FIRST_PAGE.search(line) and 'first' not in self.times:
+                self.times['first'] = now
+            match = startup_bench.ALL_JOBS.search(line)
+            if match and 'all' not in self.times:
+                self.times['all'] = now
+                self.times['rows'] = int(match.group(1))
+
+    def wait_for(self, key, limit):
+        deadline = time.monotonic() + limit
+        while key not in self.times and time.monotonic() < deadline and self.process.poll() is None:
+            time.sleep(0.02)
+        return key in self.times
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+def click_row_box(page):
+    position = page.evaluate(CHECK_BOX)
+    if position:
+        page.click(*position)
+    return bool(position)
+
+
+def drive(build, all_users, home, display, limit):
+    """One measured run: answers its figures."""
+    run = ProgramRun(build, all_users, home, display)
+    try:
+        page = PageSession(wait_for_page(DEVTOOLS_PORT, 'mvreport/home', 60))
+        page.command('Emulation.setDeviceMetricsOverride', width=1280, height=800, deviceScaleFactor=1, mobile=False)
+        page.evaluate(PROBE)
+        if not run.wait_for('first', limit):
+            raise RuntimeError('no rows shown within %d s' % limit)
+        while 'all' not in run.times and time.monotonic() - run.started < limit:
+            click_row_box(page)
+            time.sleep(0.15)
+        if not run.wait_for('all', limit):
+            raise RuntimeError('not all rows listed within %d s' % limit)
+        page.evaluate('window.__mvBench.phase = "after"')
+        for _ in range(30):
+            click_row_box(page)
+            time.sleep(0.15)
+        page.click(*page.evaluate(SEARCH_BOX))
+        for text in SEARCHES:
+            for character in text:
+                page.type_key(character)
+                time.sleep(0.1)
+            for _ in text:
+                page.type_key(None)
+                time.sleep(0.1)
+        time.sleep(0.5)
+        probe = page.evaluate(PROBE_SUMMARY)
+        page.close()
+    finally:
+        run.stop()
+    return run.times, probe
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    if not ordered:
+        return float('nan')
+    return ordered[min(len(ordered) - 1, int(round(share * (len(ordered) - 1))))]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('--build', required=True)
+    parser.add_argument('--host', default='127.0.0.2')
+    parser.add_argument('--jobs', type=int, default=50000)
+    parser.add_argument('--detailed', type=int, default=50)
+    parser.add_argument('--runs', type=int, default=3)
+    parser.add_argument('--reuse', action='store_true', help='take the workstation that answers on --host as it is')
+    parser.add_argument('--limit', type=int, default=300, help='seconds a run may take to list every row')
+    parser.add_argument('--ui', help='the page folder to install instead of ui/report (to compare pages)')
+    arguments = parser.parse_args()
+    build = os.path.abspath(arguments.build)
+    if not arguments.host.startswith('127.'):
+        sys.exit('the workstation must be on loopback')
+    if port_answers('127.0.0.1', DEVTOOLS_PORT):
+        sys.exit('port %d is in use: another browser with remote debugging runs' % DEVTOOLS_PORT)
+
+    with tempfile.TemporaryDirectory(prefix='mv-bench-joblist-') as folder:
+        workstation = None
+        screen, display = start_display()
+        if not (arguments.reuse and port_answers(arguments.host, 5984)):
+            if port_answers(arguments.host, 5984):
+                sys.exit('%s:5984 is in use (--reuse takes it as it is)' % arguments.host)
+            couch_folder = os.path.join(folder, 'couch')
+            os.makedirs(couch_folder)
+            workstation = startup_bench.start_workstation(couch_folder, arguments.host)[0]
+        try:
+            if workstation:
+                print('fill: %.1f s' % startup_bench.fill(build, arguments.host, arguments.jobs, arguments.detailed),
+                      flush=True)
+            all_users, home = startup_bench.install(folder, arguments.host, '')
+            if arguments.ui:
+                pages = os.path.join(all_users, 'Kaldo', 'ui', 'report')
+                startup_bench.shutil.rmtree(pages)
+                startup_bench.shutil.copytree(arguments.ui, pages)
+            # The first start installs the report design document and builds its view.
+            warm_times, _ = drive(build, all_users, home, display, arguments.limit)
+            print('warm-up run: all %s rows listed %.1f s after start' % (warm_times.get('rows'), warm_times['all']),
+                  flush=True)
+            bare = [bare_paging(arguments.host) for _ in range(3)]
+            results = []
+            for _ in range(arguments.runs):
+                results.append(drive(build, all_users, home, display, arguments.limit))
+                print('run: first rows %.2f s, all rows %.2f s' % (results[-1][0]['first'], results[-1][0]['all']),
+                      flush=True)
+        finally:
+            screen.terminate()
+            screen.wait()
+            if workstation:
+                os.killpg(workstation.pid, signal.SIGTERM)
+                workstation.wait()
+
+    bare_seconds = [seconds for seconds, _ in bare]
+    bare_median = statistics.median(bare_seconds)
+    print('\nworkstation %s: %d rows; %d measured runs' % (arguments.host, bare[0][1], len(results)))
+    print('bare paging requests: %s s (median %.2f s)' % (', '.join('%.2f' % s for s in bare_seconds), bare_median))
+    for label, key in (('program start -> first rows on screen', 'first'), ('program start -> all rows listed', 'all')):
+        print('%-40s %s s' % (label + ':', ', '.join('%.2f' % times[key] for times, _ in results)))
+    spans = [times['all'] - times['first'] for times, _ in results]
+    print('%-40s %s s = %s x the bare requests' % ('first rows -> all rows:', ', '.join('%.2f' % s for s in spans),
+                                                   ', '.join('%.2f' % (s / bare_median) for s in spans)))
+    for kind, phase, label in (('click', 'loading', 'click -> next frame while loading'),
+                               ('click', 'after', 'click -> next frame after loading'),
+                               ('key', 'after', 'search key stroke -> next frame')):
+        values = [entry['ms'] for _, probe in results for entry in probe['latencies']
+                  if entry['kind'] == kind and entry['phase'] == phase]
+        print('%-40s p50 %.0f ms, p95 %.0f ms, max %.0f ms (%d)' % (label + ':', percentile(values, 0.5),
+                                                                    percentile(values, 0.95), max(values or [0]),
+                                                                    len(values)))
+    _, probe = results[-1]
+    print('bridge messages to the page (last run, from attach): %d, %.2f MB' % (probe['messages'], probe['bytes'] / 1e6))
+    for name, entry in sorted(probe['byName'].items(), key=lambda item: -item[1]['bytes'])[:8]:
+        print('  %-24s %5d messages %8.2f MB' % (name, entry['count'], entry['bytes'] / 1e6))
+
+
+if __name__ == '__main__':
+    main()
