@@ -86,9 +86,10 @@ void TAppMVReport::OnExportMessage(const tasks::TaskMessage& msg) {
 }
 
 // A task control that is gone takes the handler with it, so the controls of running scans and
-// exports stay here until their tasks have ended.
+// exports stay here until their tasks have ended and their last messages have been handled
+// (a thread that has ended may still have messages waiting on the main loop).
 void TAppMVReport::KeepWhileRunning(std::shared_ptr<tasks::TaskControl> task) {
-    std::erase_if(FRunningWorkers, [](const auto& running) { return running->Finished(); });
+    std::erase_if(FRunningWorkers, [](const auto& running) { return running->Ended(); });
     FRunningWorkers.push_back(std::move(task));
 }
 

@@ -3,6 +3,8 @@
 // Options of the HTTP CouchDB client. The defaults give the report program's client; the
 // maintenance library builds its client with the differences it needs.
 
+#include <cstdint>
+
 namespace mv {
 
 struct TCouchClientOptions {
@@ -17,6 +19,9 @@ struct TCouchClientOptions {
     /// The request routine and the changes feeds set their read time-outs. Off: none is set
     /// anywhere and requests wait as long as the transport waits.
     bool setReadTimeouts = true;
+    /// The read time-out of the request routine in ms (with setReadTimeouts); 0 waits without
+    /// limit. A client that must not hang on a server that accepts but never answers sets one.
+    std::int32_t requestReadTimeoutMs = 0;
     /// ServerOff message "Database server is stopped: " + the socket error trimmed, without line
     /// breaks or tabs. Off: "Database server is stopped. " + the socket error as given.
     bool trimServerOffMessage = true;

@@ -67,7 +67,15 @@ TCouchDBIndy::TCouchDBIndy(const std::string& rootAddress, TCouchClientOptions o
 
 TCouchDBIndy::~TCouchDBIndy() = default;
 
-void TCouchDBIndy::CreateHttpClient() { httpServer_ = std::make_unique<detail::TCustomIndy>(ConfiguredAccount()); }
+void TCouchDBIndy::CreateHttpClient() {
+    httpServer_ = std::make_unique<detail::TCustomIndy>(ConfiguredAccount());
+    httpServer_->SetStopToken(stop_);
+}
+
+void TCouchDBIndy::SetStopToken(std::stop_token stop) {
+    stop_ = std::move(stop);
+    httpServer_->SetStopToken(stop_);
+}
 
 std::string TCouchDBIndy::EncodeURIComponent(std::string_view text) { return mv::EncodeURIComponent(text); }
 
@@ -118,7 +126,7 @@ std::string TCouchDBIndy::TakeAddress(const std::string& path) {
 
 void TCouchDBIndy::ExecuteRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body) {
     const std::string url = TakeAddress(path);
-    if (options_.setReadTimeouts) httpServer_->SetReadTimeout(0);
+    if (options_.setReadTimeouts) httpServer_->SetReadTimeout(options_.requestReadTimeoutMs);
     httpServer_->SetContentType(kJsonContentType);
     try {
         SendAndRead(verb, url, result, body);
@@ -132,6 +140,10 @@ void TCouchDBIndy::ExecuteRequest(TVerb verb, const std::string& path, CouchJson
             return;
         }
         RecoverFromLostConnection(error);
+    } catch (const EHttpReadTimeout&) {
+        throw;  // a server that does not answer in time, told apart from a reply that was wrong
+    } catch (const EHttpCancelled&) {
+        throw;
     } catch (const std::exception& error) {
         if (verb == TVerb::Head && options_.headNeverRaises) {
             result = {{"error", true}};

@@ -97,6 +97,7 @@ public:
     CouchJson WatchChangesFeedExtended(const std::string& dbName, const std::string& seq, const std::string& feed,
                                        const std::string& filter, bool includeDocs, std::int32_t timeoutMs) override;
     bool SetRevsLimit(const std::string& dbName, std::int32_t limit) override;
+    void SetStopToken(std::stop_token stop) override;
 
 private:
     enum class TVerb { Get, Post, Put, Delete, Head };
@@ -120,6 +121,7 @@ private:
     TCouchClientOptions options_;
     std::string rootURL_;
     std::unique_ptr<detail::TCustomIndy> httpServer_;
+    std::stop_token stop_;
     std::vector<std::string> queryParams_;
     detail::THttpReply lastReply_;
 };

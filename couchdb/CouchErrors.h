@@ -81,4 +81,10 @@ public:
     using EHttpError::EHttpError;
 };
 
+/// The request was given up because the client's stop token was signalled.
+class EHttpCancelled : public EHttpError {
+public:
+    using EHttpError::EHttpError;
+};
+
 }  // namespace mv

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace mv {
@@ -155,6 +156,11 @@ public:
     // --- maintenance
     /// PUT db/_revs_limit with the limit: the reply's "ok".
     virtual bool SetRevsLimit(const std::string& dbName, std::int32_t limit) = 0;
+
+    // --- cancellation
+    /// Every later request gives up (EHttpCancelled) as soon as `stop` is signalled, also one
+    /// that is waiting for a server that never answers. A store without requests ignores it.
+    virtual void SetStopToken(std::stop_token stop) {}
 };
 
 using ICouchDBPtr = std::shared_ptr<ICouchDB>;

@@ -18,8 +18,9 @@ public:
     TApp() = delete;
 
     /// Whether an HTTP GET of `url` succeeds (2xx) with the configured CouchDB account by Basic
-    /// authentication, within a connect time-out of `timeout` ms. No read time-out; a stop
-    /// request on `stop` ends the wait with false.
+    /// authentication within `timeout` ms, connection and reply together: a server that accepts
+    /// the connection but does not answer in time is not available. A stop request on `stop`
+    /// ends the wait early with false.
     static bool IsURLAvailable(const std::string& url, int timeout, std::stop_token stop = {});
     /// The machine's first non-loopback IPv4 address (or the one set by OverrideLocalIP, or
     /// env MORVENA_LOCAL_IP); "No IP Address" when there is none.

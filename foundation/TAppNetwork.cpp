@@ -1,5 +1,6 @@
 #include "foundation/TApp.h"
 
+#include "foundation/CurlStop.h"
 #include "foundation/Settings.h"
 
 #include <arpa/inet.h>
@@ -51,10 +52,6 @@ std::string FirstNonLoopbackIPv4() {
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
-int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0;
-}
-
 }  // namespace
 
 bool TApp::IsURLAvailable(const std::string& url, int timeout, std::stop_token stop) {
@@ -67,15 +64,14 @@ bool TApp::IsURLAvailable(const std::string& url, int timeout, std::stop_token s
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout));
     if (!user.empty()) {
         curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
         curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
     }
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardBody);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+    AbortTransferWhenStopped(handle, stop);
     if (curl_easy_perform(handle) != CURLE_OK) return false;
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

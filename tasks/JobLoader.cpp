@@ -5,9 +5,10 @@
 
 namespace mv {
 
-TJobLoader::TJobLoader(tasks::MainLoop& loop, TCallBackJobLoader callback, bool skipLiveWatch)
+TJobLoader::TJobLoader(tasks::MainLoop& loop, TCallBackJobLoader callback, bool skipLiveWatch,
+                       std::chrono::milliseconds readTimeout)
     : FCallback(std::move(callback)), delay_(loop.Context()) {
-    FThread = tasks::CreateTask(loop, std::make_unique<TParallelJobLoader>());
+    FThread = tasks::CreateTask(loop, std::make_unique<TParallelJobLoader>(readTimeout));
     FThread->SetParameter("skipLiveWatch", skipLiveWatch)
         .OnMessage([this](tasks::TaskControl&, const tasks::TaskMessage& message) { HandleMessage(message); })
         .Unobserved()

@@ -2,6 +2,7 @@
 
 #include "couchdb/ICouchDB.h"
 #include "tasks/MainLoop.h"
+#include "tasks/ParallelJobLoader.h"
 #include "tasks/TaskControl.h"
 
 #include <asio/steady_timer.hpp>
@@ -25,7 +26,10 @@ using TCallBackJobLoader =
 /// main thread; its operations only post commands. Destroying it signals the worker to stop.
 class TJobLoader {
 public:
-    TJobLoader(tasks::MainLoop& loop, TCallBackJobLoader callback, bool skipLiveWatch);
+    /// `readTimeout`: the longest wait of the worker's loading requests for the next byte of a
+    /// reply.
+    TJobLoader(tasks::MainLoop& loop, TCallBackJobLoader callback, bool skipLiveWatch,
+               std::chrono::milliseconds readTimeout = TParallelJobLoader::kReadTimeout);
     ~TJobLoader();
     TJobLoader(const TJobLoader&) = delete;
     TJobLoader& operator=(const TJobLoader&) = delete;

@@ -5,11 +5,12 @@
 
 namespace mv {
 
-TJobsManager::TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback)
+TJobsManager::TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback,
+                           TFeedRetryPause feedRetry)
     : FCallback(std::move(callback)) {
     FThreads.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        auto task = tasks::CreateTask(loop, std::make_unique<TParallelJobsThread>());
+        auto task = tasks::CreateTask(loop, std::make_unique<TParallelJobsThread>(feedRetry));
         task->SetParameter("IP", sources[i].ip)
             .SetParameter("Index", static_cast<std::int64_t>(i))
             .OnMessage(FCallback)

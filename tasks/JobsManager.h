@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tasks/MainLoop.h"
+#include "tasks/ParallelJobsThread.h"
 #include "tasks/ReportHost.h"
 #include "tasks/TaskControl.h"
 
@@ -18,7 +19,8 @@ using TCallBackJobs = tasks::MessageHandler;
 /// Created and used on the main thread; its operations only post commands.
 class TJobsManager {
 public:
-    TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback);
+    TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback,
+                 TFeedRetryPause feedRetry = {});
     /// Signals every worker's cancellation token and returns without waiting; events sent after
     /// this are not delivered.
     ~TJobsManager();

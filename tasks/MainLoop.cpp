@@ -6,9 +6,14 @@
 
 namespace mv::tasks {
 
-MainLoop::MainLoop() : work_(asio::make_work_guard(context_)), tasks_(std::make_unique<TaskRegistry>()) {}
+MainLoop::MainLoop()
+    : work_(asio::make_work_guard(context_)),
+      gate_(std::make_shared<LoopGate>(context_)),
+      tasks_(std::make_unique<TaskRegistry>()) {}
 
 MainLoop::~MainLoop() {
+    // Closed first: a task that outlives the loop must find no context to post into.
+    gate_->Close();
     tasks_.reset();
     work_.reset();
 }

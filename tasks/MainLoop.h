@@ -11,14 +11,42 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace mv::tasks {
 
 class TaskRegistry;
 
+/// The way into a main loop for threads that may outlive it: work posted after the loop has
+/// closed the gate is dropped instead of reaching a destroyed context.
+class LoopGate {
+public:
+    explicit LoopGate(asio::io_context& context) : context_(&context) {}
+
+    /// Queues `work` on the loop while the gate is open; answers whether it did.
+    template <typename Work>
+    bool Post(Work&& work) {
+        std::lock_guard lock(mutex_);
+        if (!context_) {
+            return false;
+        }
+        asio::post(*context_, std::forward<Work>(work));
+        return true;
+    }
+    void Close() {
+        std::lock_guard lock(mutex_);
+        context_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    asio::io_context* context_;
+};
+
 /// The program's main loop: owns the io_context that runs on the main thread. Every handler
 /// of a worker message, every timer and every posted piece of work runs there.
-/// Tasks still running when the loop is destroyed are cancelled and joined first.
+/// Tasks still running when the loop is destroyed are cancelled; the loop waits for them only
+/// briefly (TaskRegistry) and no longer lets them post.
 class MainLoop {
 public:
     MainLoop();
@@ -46,10 +74,13 @@ public:
 
     /// The tasks started on this loop that have not been reaped yet.
     TaskRegistry& Tasks() { return *tasks_; }
+    /// What task threads post through; closed when the loop is destroyed.
+    const std::shared_ptr<LoopGate>& Gate() const { return gate_; }
 
 private:
     asio::io_context context_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
+    std::shared_ptr<LoopGate> gate_;
     // Declared last: destroyed first, so that no task posts into a destroyed context.
     std::unique_ptr<TaskRegistry> tasks_;
 };

@@ -7,10 +7,15 @@ constexpr int kStartTimer = 1;
 constexpr std::chrono::milliseconds kStartDelay{300};
 }  // namespace
 
-TParallelBase::TParallelBase()
-    : FCouch(CreateCouchDBIndy(kLocalCouchRoot)), currentStatus({{"status", "created"}, {"error", false}}) {}
+TParallelBase::TParallelBase() : TParallelBase(TCouchClientOptions{}) {}
+
+TParallelBase::TParallelBase(const TCouchClientOptions& couchOptions)
+    : FCouch(CreateCouchDBIndy(kLocalCouchRoot, couchOptions)),
+      currentStatus({{"status", "created"}, {"error", false}}) {}
 
 bool TParallelBase::Initialize() {
+    // A request waiting for a server that never answers must not outlive the owner's stop.
+    FCouch->SetStopToken(CurrentTask()->CancellationToken());
     CurrentTask()->SetTimer(kStartTimer, kStartDelay, MSG_TASK_START);
     return true;
 }
@@ -79,6 +84,14 @@ bool TParallelBase::WaitForNextPass(std::chrono::milliseconds pause) {
 std::optional<tasks::TaskMessage> TParallelBase::TakeCommand() {
     auto* task = CurrentTask();
     return task ? task->Receive() : std::nullopt;
+}
+
+ICouchDBPtr TParallelBase::CreateTaskClient(const std::string& rootAddress, const TCouchClientOptions& options) const {
+    ICouchDBPtr client = CreateCouchDBIndy(rootAddress, options);
+    if (auto* task = CurrentTask()) {
+        client->SetStopToken(task->CancellationToken());
+    }
+    return client;
 }
 
 bool TParallelBase::CancellationSignalled() const {

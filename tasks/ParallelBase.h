@@ -21,9 +21,12 @@ class TParallelBase : public tasks::Worker {
 public:
     /// FCouch on the local server's root; status {"status": "created", "error": false}.
     TParallelBase();
+    /// As above, with FCouch made with `couchOptions`.
+    explicit TParallelBase(const TCouchClientOptions& couchOptions);
     ~TParallelBase() override = default;
 
-    /// Arms timer 1 to deliver MSG_TASK_START after 300 ms.
+    /// Ties FCouch to the task's cancellation token, arms timer 1 to deliver MSG_TASK_START
+    /// after 300 ms.
     bool Initialize() override;
     void ProcessMessage(const tasks::TaskMessage& message) override;
 
@@ -73,6 +76,9 @@ protected:
     /// The next command of the owner, taken without waiting.
     std::optional<tasks::TaskMessage> TakeCommand();
     bool CancellationSignalled() const;
+    /// A further CouchDB client whose requests end when the task's cancellation token is
+    /// signalled, as FCouch's do (call it on the task's thread).
+    ICouchDBPtr CreateTaskClient(const std::string& rootAddress, const TCouchClientOptions& options = {}) const;
 
     ICouchDBPtr FCouch;
     nlohmann::ordered_json currentStatus;

@@ -23,13 +23,22 @@ std::string TextMember(const CouchJson& object, const char* key) {
     return jobdata::TextOf(jobdata::MemberOf(object, key));
 }
 
+TCouchClientOptions LoaderClientOptions(std::chrono::milliseconds readTimeout) {
+    TCouchClientOptions options;
+    options.requestReadTimeoutMs = static_cast<std::int32_t>(readTimeout.count());
+    return options;
+}
+
 }  // namespace
+
+TParallelJobLoader::TParallelJobLoader(std::chrono::milliseconds readTimeout)
+    : TParallelBase(LoaderClientOptions(readTimeout)) {}
 
 void TParallelJobLoader::Start() {
     TParallelBase::Start();
     auto endTask = EndTaskOnExit();
 
-    FCouchWatcher = CreateCouchDBIndy(kLocalCouchRoot);
+    FCouchWatcher = CreateTaskClient(kLocalCouchRoot);
     DBNAME_JOBS = "morvena-jobs";
     skipLiveWatch_ = CurrentTask()->Param().Boolean("skipLiveWatch");
     PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); }, [this] { WatchLive(); });
@@ -64,7 +73,10 @@ void TParallelJobLoader::Load(const CouchJson& command) {
     const std::string host = TextMember(command, "host");
     const std::string name = TextMember(command, "name");
     const std::string sheetAndSide = TextMember(command, "sheetAndSide");
-    if (!HasSnapshot(host, name, sheetAndSide) && HasScans(name)) {
+    // A silent host would only make check B wait as long again, and a failed check B counts
+    // as having scans: the answer is the same without it.
+    const TSnapshotCheck snapshot = CheckSnapshot(host, name, sheetAndSide);
+    if (snapshot == TSnapshotCheck::HostSilent || (snapshot == TSnapshotCheck::Missing && HasScans(name))) {
         SendError(kNotAvailable);
         return;
     }
@@ -75,16 +87,18 @@ void TParallelJobLoader::Load(const CouchJson& command) {
     }
 }
 
-bool TParallelJobLoader::HasSnapshot(const std::string& host, const std::string& name,
-                                     const std::string& sheetAndSide) {
+TParallelJobLoader::TSnapshotCheck TParallelJobLoader::CheckSnapshot(const std::string& host, const std::string& name,
+                                                                     const std::string& sheetAndSide) {
     try {
         PointAt(*FCouch, host);
         if (!sheetAndSide.empty() && FCouch->IsDocumentAvailable(kScoringDb, jobdata::SnapshotId(name, sheetAndSide))) {
-            return true;
+            return TSnapshotCheck::Present;
         }
-        return FCouch->IsDocumentAvailable(kScoringDb, name);
+        return FCouch->IsDocumentAvailable(kScoringDb, name) ? TSnapshotCheck::Present : TSnapshotCheck::Missing;
+    } catch (const EHttpReadTimeout&) {
+        return TSnapshotCheck::HostSilent;
     } catch (const std::exception&) {
-        return false;
+        return TSnapshotCheck::Missing;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tasks/JobData.h"
 #include "tasks/ParallelBase.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -13,16 +14,24 @@ namespace mv {
 /// host's scoring database and loads the job again whenever its scoring snapshot changes.
 class TParallelJobLoader : public TParallelBase {
 public:
-    void Start() override;
-
+    /// Longest wait for the next byte of a reply while loading: a host that accepts and never
+    /// answers must not hold the one loader that serves the page.
+    static constexpr std::chrono::milliseconds kReadTimeout{30000};
     /// Read time-out of a live-watch request.
     static constexpr int kFeedTimeoutMs = 2000;
 
+    explicit TParallelJobLoader(std::chrono::milliseconds readTimeout = kReadTimeout);
+
+    void Start() override;
+
 private:
+    enum class TSnapshotCheck { Present, Missing, HostSilent };
+
     void HandleCommand(const tasks::TaskMessage& command);
     void Load(const CouchJson& command);
-    /// Check A: the scoring database holds the job's (or the sheet side's) snapshot.
-    bool HasSnapshot(const std::string& host, const std::string& name, const std::string& sheetAndSide);
+    /// Check A: whether the scoring database holds the job's (or the sheet side's) snapshot;
+    /// HostSilent when the host did not answer within the read time-out.
+    TSnapshotCheck CheckSnapshot(const std::string& host, const std::string& name, const std::string& sheetAndSide);
     /// Check B: the index document does not say "number_of_scans" 0 (an unreadable one has scans).
     bool HasScans(const std::string& name);
     /// Fills FData; on a failure sends the error and answers false.

@@ -7,6 +7,7 @@
 #include "tasks/DesignDocuments.h"
 #include "tasks/JobsMessages.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace mv {
@@ -14,6 +15,19 @@ namespace mv {
 namespace {
 constexpr const char* kJobsDb = "morvena-jobs";
 constexpr const char* kJobsReportDb = "morvena-jobs-report";
+constexpr const char* kGettingJobsError = "Error getting jobs: ";
+
+/// How the user is told that a command failed; the sheets command says it itself.
+std::string CommandErrorPrefix(std::uint16_t command) {
+    switch (command) {
+    case JOBS_CMD_DELETE:
+        return "Error deleting jobs: ";
+    case JOBS_CMD_DAILY_REPORT:
+        return "Error getting daily results: ";
+    default:
+        return kGettingJobsError;
+    }
+}
 }  // namespace
 
 void TParallelJobsThread::Start() {
@@ -42,7 +56,7 @@ bool TParallelJobsThread::Connect() {
     Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
 
     FCouch->SetNewCredentials(FURL, "none", "none");
-    FCouchWatcher = CreateCouchDBIndy(FURL);
+    FCouchWatcher = CreateTaskClient(FURL);
     try {
         ChooseJobsDatabase();
         InstallReportDesign(*FCouch, DBNAME_JOBS);
@@ -67,7 +81,18 @@ void TParallelJobsThread::ChooseJobsDatabase() {
     }
 }
 
+// A failing command is answered as an error and the worker goes on: ending it would leave the
+// host's list without updates and every later command unanswered.
 void TParallelJobsThread::HandleCommand(const tasks::TaskMessage& command) {
+    try {
+        RunCommand(command);
+    } catch (const std::exception& error) {
+        if (CancellationSignalled()) return;
+        CurrentTask()->SendText(JOBS_MSG_ERROR, CommandErrorPrefix(command.Id()) + error.what());
+    }
+}
+
+void TParallelJobsThread::RunCommand(const tasks::TaskMessage& command) {
     switch (command.Id()) {
     case JOBS_CMD_GET_ALL:
         tasks::DebugOutput("Getting jobs " + std::to_string(CurrentTask()->UniqueId()));
@@ -118,14 +143,32 @@ void TParallelJobsThread::SendDailyReport(const std::string& startDate) {
 }
 
 void TParallelJobsThread::FollowChanges() {
-    if (jobList_->CurrentSequence().empty()) {
+    if (jobList_->CurrentSequence().empty() || std::chrono::steady_clock::now() < nextFeedRead_) {
         return;
     }
-    const CouchJson changes = FCouchWatcher->WatchChangesFeedExtended(DBNAME_JOBS, jobList_->CurrentSequence(),
-                                                                      "normal", "", false, kFeedTimeoutMs);
-    if (CurrentTask() && !CancellationSignalled()) {
-        jobList_->ApplyChanges(*FCouch, DBNAME_JOBS, changes);
+    try {
+        const CouchJson changes = FCouchWatcher->WatchChangesFeedExtended(DBNAME_JOBS, jobList_->CurrentSequence(),
+                                                                          "normal", "", false, kFeedTimeoutMs);
+        if (CurrentTask() && !CancellationSignalled()) {
+            jobList_->ApplyChanges(*FCouch, DBNAME_JOBS, changes);
+        }
+        feedPause_ = std::chrono::milliseconds(0);
+    } catch (const std::exception& error) {
+        if (!CancellationSignalled()) {
+            PauseAfterFeedError(error.what());
+        }
     }
+}
+
+// One message per outage: a press that is off for an hour must not raise a box every pause.
+void TParallelJobsThread::PauseAfterFeedError(const std::string& message) {
+    if (feedPause_.count() == 0) {
+        CurrentTask()->SendText(JOBS_MSG_ERROR, kGettingJobsError + message);
+        feedPause_ = feedRetry_.first;
+    } else {
+        feedPause_ = std::min(feedPause_ * 2, feedRetry_.longest);
+    }
+    nextFeedRead_ = std::chrono::steady_clock::now() + feedPause_;
 }
 
 void TParallelJobsThread::Send(std::uint16_t id, const CouchJson& value) {

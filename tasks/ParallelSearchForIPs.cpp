@@ -4,8 +4,6 @@
 #include "tasks/DebugOutput.h"
 #include "tasks/SearchForIPsCandidates.h"
 
-#include <thread>
-
 namespace mv {
 namespace {
 
@@ -86,7 +84,8 @@ void TParallelSearchForIPs::ReportProgress(std::size_t total, std::size_t curren
 
 void TParallelSearchForIPs::Finish() {
     FHTTPClient.reset();
-    std::this_thread::sleep_for(kPauseBeforeEnd);
+    // A cancelled scan does not hold its owner's end for the pause.
+    if (auto* task = CurrentTask()) task->Sleep(kPauseBeforeEnd);
     EndTask();
 }
 

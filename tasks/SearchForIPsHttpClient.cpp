@@ -1,5 +1,6 @@
 #include "tasks/SearchForIPsHttpClient.h"
 
+#include "foundation/CurlStop.h"
 #include "foundation/Settings.h"
 
 namespace mv {
@@ -8,10 +9,6 @@ namespace {
 size_t AppendToText(char* data, size_t size, size_t count, void* text) {
     static_cast<std::string*>(text)->append(data, size * count);
     return size * count;
-}
-
-int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -35,6 +32,7 @@ std::string TSearchForIPsHttpClient::Get(const std::string& url, std::stop_token
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kProbeTimeoutMs);
     if (!user_.empty()) {
         curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
         curl_easy_setopt(handle, CURLOPT_USERNAME, user_.c_str());
@@ -43,9 +41,7 @@ std::string TSearchForIPsHttpClient::Get(const std::string& url, std::stop_token
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToText);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+    AbortTransferWhenStopped(handle, stop);
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
     if (code != CURLE_OK) {

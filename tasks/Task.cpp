@@ -9,7 +9,7 @@ namespace mv::tasks {
 namespace {
 
 void DeliverToOwner(detail::TaskState& state, TaskMessage message) {
-    state.loop.Post([endpoint = state.endpoint, message = std::move(message)] {
+    state.gate->Post([endpoint = state.endpoint, message = std::move(message)] {
         if (endpoint->control && endpoint->handler) {
             // A copy: the handler may replace itself or free the control.
             MessageHandler handler = endpoint->handler;

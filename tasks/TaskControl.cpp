@@ -15,7 +15,7 @@ std::atomic<std::uint64_t> lastTaskId{0};
 }
 
 TaskState::TaskState(MainLoop& loop, std::unique_ptr<Worker> worker, std::string name)
-    : loop(loop), id(++lastTaskId), name(std::move(name)), worker(std::move(worker)) {}
+    : loop(loop), gate(loop.Gate()), id(++lastTaskId), name(std::move(name)), worker(std::move(worker)) {}
 
 }  // namespace detail
 
@@ -56,8 +56,8 @@ TaskControl& TaskControl::Run() {
     }
     started_ = true;
     state_->loop.Tasks().Add(state_);
-    detail::TaskState& state = *state_;
-    state_->thread = std::jthread([&state] { TaskThread::Run(state); });
+    // The thread keeps the state alive itself: it may outlive the control and the registry.
+    state_->thread = std::jthread([state = state_] { TaskThread::Run(*state); });
     return *this;
 }
 
@@ -91,6 +91,8 @@ bool TaskControl::Finished() const {
     std::lock_guard lock(state_->finishMutex);
     return state_->finished;
 }
+
+bool TaskControl::Ended() const { return state_->reaped; }
 
 std::optional<std::string> TaskControl::FatalError() const {
     std::lock_guard lock(state_->finishMutex);

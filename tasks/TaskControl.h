@@ -60,7 +60,11 @@ public:
     bool Terminate(std::chrono::milliseconds maxWait);
     /// Waits up to `maxWait` for the task to end; answers whether it ended.
     bool WaitFor(std::chrono::milliseconds maxWait);
+    /// The task's thread has ended (its last messages may still wait for the main loop).
     bool Finished() const;
+    /// The task has ended and every message it sent has been handled on the main loop; only
+    /// then may an owner drop the control without losing a message.
+    bool Ended() const;
     /// What escaped the worker and ended the task, when anything did and the task ended.
     std::optional<std::string> FatalError() const;
 

@@ -2,6 +2,8 @@
 
 #include "tasks/detail/TaskState.h"
 
+#include <mutex>
+
 namespace mv::tasks {
 
 TaskRegistry::~TaskRegistry() {
@@ -9,11 +11,31 @@ TaskRegistry::~TaskRegistry() {
         task->cancellation.request_stop();
         task->inbound.Close();
     }
+    const auto deadline = std::chrono::steady_clock::now() + shutdownWait_;
     for (auto& [id, task] : tasks_) {
-        if (task->thread.joinable()) {
+        if (!task->thread.joinable()) {
+            continue;
+        }
+        bool ended = false;
+        {
+            std::unique_lock lock(task->finishMutex);
+            ended = task->finishSignal.wait_until(lock, deadline, [&task] { return task->finished; });
+        }
+        if (ended) {
             task->thread.join();
+        } else {
+            task->thread.detach();
         }
     }
+}
+
+std::size_t TaskRegistry::RunningCount() const {
+    std::size_t running = 0;
+    for (const auto& [id, task] : tasks_) {
+        std::lock_guard lock(task->finishMutex);
+        running += task->finished ? 0 : 1;
+    }
+    return running;
 }
 
 void TaskRegistry::Add(std::shared_ptr<detail::TaskState> task) {
@@ -32,6 +54,7 @@ void TaskRegistry::Reap(std::uint64_t id) {
     if (task->thread.joinable()) {
         task->thread.join();
     }
+    task->reaped = true;
 }
 
 }  // namespace mv::tasks

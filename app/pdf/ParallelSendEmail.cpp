@@ -21,7 +21,8 @@ void TParallelSendEmail::SendReportMail(const std::string& filePath, const std::
     tasks::Task& task = *CurrentTask();
     task.Send(EMAIL_MSG_STARTING);
     try {
-        SendReportFile(SmtpSettings::FromRequest(ParseBoundedJson<nlohmann::ordered_json>(params)), filePath);
+        SendReportFile(SmtpSettings::FromRequest(ParseBoundedJson<nlohmann::ordered_json>(params)), filePath,
+                       task.CancellationToken());
     } catch (const std::exception& e) {
         task.SendText(EMAIL_MSG_ERROR, e.what());
         return;

@@ -1,6 +1,7 @@
 #include "app/pdf/SmtpMail.h"
 
 #include "app/pdf/MailHeaders.h"
+#include "foundation/CurlStop.h"
 #include "foundation/Settings.h"
 
 #include <curl/curl.h>
@@ -155,7 +156,7 @@ std::string WithoutLineBreaks(std::string text) {
 
 std::string ReportSubject(const std::string& job) { return WithoutLineBreaks("MVReport: " + job); }
 
-void SendReportFile(const SmtpSettings& settings, const std::filesystem::path& attachment) {
+void SendReportFile(const SmtpSettings& settings, const std::filesystem::path& attachment, std::stop_token stop) {
     if (settings.host.empty()) throw SmtpError("No mail server given");
     if (settings.port <= 0 || settings.port > 65535) throw SmtpError("Invalid mail server port");
     if (settings.recipients.empty()) throw SmtpError("No recipient given");
@@ -171,6 +172,7 @@ void SendReportFile(const SmtpSettings& settings, const std::filesystem::path& a
     Check(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds), errorBuffer);
     Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L), errorBuffer);
     Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStalledSeconds), errorBuffer);
+    AbortTransferWhenStopped(handle, stop);
 
     // TLS is required: STARTTLS after EHLO, or nothing is sent.
     Check(curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)), errorBuffer);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ std::string WithoutLineBreaks(std::string text);
 std::string ReportSubject(const std::string& job);
 
 /// Sends `attachment` as "report.pdf" (application/pdf) in one message with TLS required
-/// (STARTTLS, TLS 1.0 to 1.2, the server's certificate verified). Throws SmtpError.
-void SendReportFile(const SmtpSettings& settings, const std::filesystem::path& attachment);
+/// (STARTTLS, TLS 1.0 to 1.2, the server's certificate verified). A signal on `stop` ends the
+/// sending. Throws SmtpError.
+void SendReportFile(const SmtpSettings& settings, const std::filesystem::path& attachment, std::stop_token stop = {});
 
 }  // namespace mv::pdf

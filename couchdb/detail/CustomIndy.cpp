@@ -3,6 +3,7 @@
 #include "couchdb/CouchErrors.h"
 #include "couchdb/UriEncoding.h"
 #include "couchdb/detail/CurlErrors.h"
+#include "foundation/CurlStop.h"
 
 #include <curl/curl.h>
 
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <mutex>
+#include <stop_token>
 
 namespace mv::detail {
 namespace {
@@ -83,6 +85,8 @@ int OnRequestReady(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+[[noreturn]] void ThrowCancelled() { throw EHttpCancelled("Request cancelled"); }
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -113,6 +117,7 @@ struct TCustomIndy::Impl {
     std::string contentType;
     std::string accept;
     THttpHeaders customHeaders;
+    std::stop_token stop;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -167,6 +172,7 @@ struct TCustomIndy::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnRequestReady);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+        AbortTransferWhenStopped(easy, stop);
         ConfigureMethod(method, body);
     }
 
@@ -187,8 +193,11 @@ struct TCustomIndy::Impl {
     }
 
     /// Runs the configured transfer; answers curl's result code. Throws EHttpReadTimeout when
-    /// no byte arrived for the read time-out after the request went out.
+    /// no byte arrived for the read time-out after the request went out, EHttpCancelled as soon
+    /// as the stop token is signalled (the signal wakes the wait for the server).
     CURLcode Run(TTransfer& transfer) {
+        if (stop.stop_requested()) ThrowCancelled();
+        std::stop_callback wake(stop, [this] { curl_multi_wakeup(multi); });
         if (CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) ThrowMultiError(added);
         struct Detach {
             CURLM* multi;
@@ -199,6 +208,7 @@ struct TCustomIndy::Impl {
         int running = 1;
         while (true) {
             if (CURLMcode step = curl_multi_perform(multi, &running); step != CURLM_OK) ThrowMultiError(step);
+            if (stop.stop_requested()) ThrowCancelled();
             if (running == 0) break;
             int waitMs = kIdleWaitMs;
             if (readTimeoutMs > 0 && transfer.requestSent) {
@@ -232,6 +242,7 @@ void TCustomIndy::SetContentType(std::string contentType) { impl_->contentType =
 const std::string& TCustomIndy::ContentType() const { return impl_->contentType; }
 void TCustomIndy::SetAccept(std::string accept) { impl_->accept = std::move(accept); }
 void TCustomIndy::SetCustomHeaders(THttpHeaders headers) { impl_->customHeaders = std::move(headers); }
+void TCustomIndy::SetStopToken(std::stop_token stop) { impl_->stop = std::move(stop); }
 
 THttpReply TCustomIndy::DoRequest(std::string_view method, const std::string& url, std::string_view body) {
     TTransfer transfer;
@@ -240,6 +251,7 @@ THttpReply TCustomIndy::DoRequest(std::string_view method, const std::string& ur
     const std::string address = EncodeWholeUrl(url);
     impl_->Configure(method, address, body, headers.get(), transfer);
     CURLcode result = impl_->Run(transfer);
+    if (result == CURLE_ABORTED_BY_CALLBACK && impl_->stop.stop_requested()) ThrowCancelled();
     if (result != CURLE_OK) ThrowTransportError(result, impl_->errorBuffer);
     curl_easy_getinfo(impl_->easy, CURLINFO_RESPONSE_CODE, &transfer.reply.status);
     return std::move(transfer.reply);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,10 +59,13 @@ public:
     void SetAccept(std::string accept);
     /// Extra headers sent with every request, replacing the previous ones.
     void SetCustomHeaders(THttpHeaders headers);
+    /// A signal on `stop` ends the running request and refuses later ones (EHttpCancelled).
+    void SetStopToken(std::stop_token stop);
 
     /// Sends a request with any method name. POST and PUT always carry the body (possibly
     /// empty); other methods only a non-empty one. The reply is answered whatever its status.
-    /// Throws EHttpSocketError, EHttpReadTimeout or EHttpError for transport failures.
+    /// Throws EHttpSocketError, EHttpReadTimeout, EHttpCancelled or EHttpError for transport
+    /// failures.
     THttpReply DoRequest(std::string_view method, const std::string& url, std::string_view body = {});
 
     /// Closes the open connections; the next request connects anew.

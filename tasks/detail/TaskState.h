@@ -15,6 +15,7 @@
 
 namespace mv::tasks {
 
+class LoopGate;
 class MainLoop;
 class TaskControl;
 
@@ -29,12 +30,14 @@ struct OwnerEndpoint {
     MessageHandler handler;
 };
 
-/// Everything a task's owner side and its thread share. Owned on the main thread (by the task
-/// control and the loop's registry), so the thread is always joined there.
+/// Everything a task's owner side and its thread share. Owned by the task control, the loop's
+/// registry and the running thread, so a thread that the registry gave up waiting for still
+/// finds its state. The thread reaches the loop only through the gate.
 struct TaskState {
     TaskState(MainLoop& loop, std::unique_ptr<Worker> worker, std::string name);
 
-    MainLoop& loop;
+    MainLoop& loop;  ///< main thread only
+    const std::shared_ptr<LoopGate> gate;
     const std::uint64_t id;
     const std::string name;
     TaskParameters parameters;
@@ -47,6 +50,7 @@ struct TaskState {
     std::condition_variable finishSignal;
     bool finished = false;
     std::string fatalError;  // what escaped the worker, when anything did
+    bool reaped = false;     // main thread only: the end was handled after every message of the task
 
     std::jthread thread;
 };

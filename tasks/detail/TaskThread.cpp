@@ -47,7 +47,9 @@ void TaskThread::Finish(detail::TaskState& state, std::string fatalError) {
         state.fatalError = std::move(fatalError);
     }
     state.finishSignal.notify_all();
-    state.loop.Post([&loop = state.loop, id = state.id] { loop.Tasks().Reap(id); });
+    // Posted after every message of the task, so it runs after their handlers; it runs only
+    // while the loop exists (the gate is closed before the loop goes).
+    state.gate->Post([&loop = state.loop, id = state.id] { loop.Tasks().Reap(id); });
 }
 
 }  // namespace mv::tasks

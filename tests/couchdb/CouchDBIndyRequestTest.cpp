@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
+#include <thread>
 
 namespace mv {
 namespace {
@@ -409,6 +411,50 @@ TEST_F(CouchDBIndyRequestTest, AfterAFeedTimeOutTheConnectionIsNewAndTheRoutineW
     EXPECT_THROW(client.WatchChangesFeedExtended("db", "1", "normal", "", false, 500), EHttpReadTimeout);
     EXPECT_EQ(client.GetDocument("db", "doc"), CouchJson({{"ok", true}}));
     EXPECT_EQ(server.ConnectionCount(), 2u);
+}
+
+TEST_F(CouchDBIndyRequestTest, AStopEndsAWaitingRequestAtOnceAndRefusesTheNextOnes) {
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"request routine", [&] { client.GetDocument("db", "doc"); }},
+        {"changes feed", [&] { client.WatchChangesFeedExtended("db", "1", "normal", "", false, 600'000); }},
+    };
+    for (const auto& [name, call] : cases) {
+        SCOPED_TRACE(name);
+        server.ClearRequests();
+        server.Enqueue(replies::Slow(std::chrono::hours(1)));
+        std::stop_source stop;
+        client.SetStopToken(stop.get_token());
+        std::exception_ptr raised;
+        std::jthread waiting([&] {
+            try {
+                call();
+            } catch (...) {
+                raised = std::current_exception();
+            }
+        });
+        const bool sent = server.WaitForRequests(1, 30s);
+        const auto stopped = Clock::now();
+        stop.request_stop();
+        waiting.join();
+        ASSERT_TRUE(sent);
+        EXPECT_LT(MillisecondsSince(stopped), 10'000);
+        EXPECT_THROW(std::rethrow_exception(raised), EHttpCancelled);
+        EXPECT_THROW(call(), EHttpCancelled);
+        EXPECT_EQ(server.RequestCount(), 1u) << "a request after the stop is not sent";
+    }
+}
+
+TEST_F(CouchDBIndyRequestTest, ARoutineReadTimeOutGivesUpOnASilentServer) {
+    TCouchClientOptions options;
+    options.requestReadTimeoutMs = 300;
+    TCouchDBIndy bounded(server.Url(), options);
+    server.Enqueue({replies::Slow(std::chrono::hours(1)), Ok()});
+    EXPECT_THROW(bounded.GetDocument("db", "doc"), EHttpReadTimeout);
+    EXPECT_EQ(bounded.GetDocument("db", "doc"), CouchJson({{"ok", true}})) << "the client goes on";
 }
 
 TEST_F(CouchDBIndyRequestTest, ChangesFeedErrorStatusRaisesItsBodyAsGeneralError) {

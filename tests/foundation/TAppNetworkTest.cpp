@@ -139,15 +139,26 @@ TEST_F(TAppNetwork, IsURLAvailableIsFalseWhereNothingListensOrForOtherSchemes) {
     EXPECT_FALSE(TApp::IsURLAvailable("not a url", 500));
 }
 
-TEST_F(TAppNetwork, IsURLAvailableWaitsForASilentServerUntilStopped) {
+TEST_F(TAppNetwork, IsURLAvailableIsFalseForASilentServerAfterItsTimeoutOrOnAStop) {
     FixedReplyServer silent(0);
+    // The time-out bounds the reply too: a server that accepts and never answers is down.
+    EXPECT_FALSE(TApp::IsURLAvailable(silent.Url(), 300));
+
+    // A stop ends a probe whose time-out is far away.
+    FixedReplyServer held(0);
     std::stop_source stop;
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(300ms);
-        stop.request_stop();
-    });
-    EXPECT_FALSE(TApp::IsURLAvailable(silent.Url(), 2500, stop.get_token()));
-    EXPECT_TRUE(stop.stop_requested());
+    std::atomic<bool> available{true};
+    std::jthread probe([&] { available = TApp::IsURLAvailable(held.Url("/after-stop"), 600'000, stop.get_token()); });
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (held.LastRequest().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    const bool asked = !held.LastRequest().empty();
+    if (!asked) stop.request_stop();
+    ASSERT_TRUE(asked);
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    probe.join();
+    EXPECT_FALSE(available);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
 }
 
 TEST_F(TAppNetwork, LocalIPTakesTheOverrideThenTheEnvironmentThenTheInterfaces) {

@@ -4,6 +4,7 @@
 
 #include "tests/jobloader/LoaderRecorder.h"
 #include "tests/support/CouchPeer.h"
+#include "tests/support/ScriptedServer.h"
 #include "tools/fixture/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -299,13 +300,19 @@ TEST_F(JobLoaderTest, LiveWatchReloadsOnlyWhenTheWatchedSnapshotChanges) {
     fx::AddMeasurement(Url(), job.id, "1Back", {WorkstationOptions().seed, {}});
     EXPECT_TRUE(recorder.Collect(3500ms).empty()) << "the job snapshot and another side changed, not 1Front";
 
+    // A press writes the snapshots before it updates the sheet in the index document, as the
+    // fixture does: the reload follows the snapshot and may read the index before or after.
+    const CouchJson sheetBefore = Sheet(job, "1Front");
     const int added = fx::AddMeasurement(Url(), job.id, "1Front", {WorkstationOptions().seed, {}});
+    const CouchJson sheetAfter = Sheet(job, "1Front");
+    ASSERT_NE(sheetBefore, sheetAfter);
     const LoaderEvent reloaded = recorder.Next();
     ASSERT_TRUE(reloaded.IsJob()) << reloaded.error;
     EXPECT_TRUE(reloaded.jobData["isReload"].get<bool>());
     EXPECT_EQ(reloaded.jobData["measurementsList"].back()["key"], added);
     EXPECT_EQ(reloaded.jobData["sheet"]["number"], added);
-    EXPECT_EQ(reloaded.jobData["sheetData"], Sheet(job, "1Front"));
+    const CouchJson& sheetData = reloaded.jobData["sheetData"];
+    EXPECT_TRUE(sheetData == sheetBefore || sheetData == sheetAfter) << sheetData.dump();
     EXPECT_TRUE(recorder.Collect(2500ms).empty()) << "one change, one reload";
 }
 
@@ -315,4 +322,25 @@ TEST_F(JobLoaderTest, LoaderWithoutLiveWatchDoesNotReload) {
     ASSERT_TRUE(recorder.Load(Host(), job.id, "1Front").IsJob());
     fx::AddMeasurement(Url(), job.id, "1Front", {WorkstationOptions().seed, {}});
     EXPECT_TRUE(recorder.Collect(3500ms).empty());
+}
+
+TEST_F(JobLoaderTest, ALoadOnAHostThatNeverAnswersEndsInItsErrorAndTheNextLoadIsServed) {
+    auto silent = ScriptedServer::AtPort5984();
+    silent->SetHandler([](const ScriptedRequest&) { return couch_replies::Slow(std::chrono::hours(1)); });
+    LoaderRecorder recorder(false, 3s);
+    const LoaderEvent failed = recorder.Load(silent->Host(), Job(1).id, "1Front");
+    EXPECT_EQ(failed.error, kNotAvailable);
+    const LoaderEvent served = recorder.Load(Host(), Job(1).id, "1Front");
+    EXPECT_TRUE(served.IsJob()) << served.error;
+}
+
+TEST_F(JobLoaderTest, TheEndDoesNotWaitForALoadOnAHostThatNeverAnswers) {
+    auto silent = ScriptedServer::AtPort5984();
+    silent->SetHandler([](const ScriptedRequest&) { return couch_replies::Slow(std::chrono::hours(1)); });
+    LoaderRecorder recorder;
+    recorder.Loader().LoadJob(silent->Host(), Job(1).id, "1Front");
+    ASSERT_TRUE(recorder.Loop().RunUntil([&] { return silent->RequestCount() > 0; }, 30s));
+    const auto closing = std::chrono::steady_clock::now();
+    recorder.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 10s);
 }

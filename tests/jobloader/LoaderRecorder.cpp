@@ -4,15 +4,20 @@
 
 namespace mv::test {
 
-LoaderRecorder::LoaderRecorder(bool skipLiveWatch)
+LoaderRecorder::LoaderRecorder(bool skipLiveWatch, std::chrono::milliseconds readTimeout)
     : loader_(std::make_unique<TJobLoader>(
           loop_,
           [this](const CouchJson& jobData, const std::string& error, const std::string& updateSpecific) {
               events_.push_back({jobData, error, updateSpecific});
           },
-          skipLiveWatch)) {}
+          skipLiveWatch, readTimeout)) {}
 
-LoaderRecorder::~LoaderRecorder() { loader_.reset(); }
+LoaderRecorder::~LoaderRecorder() { Shutdown(); }
+
+void LoaderRecorder::Shutdown() {
+    loader_.reset();
+    ownLoop_.reset();
+}
 
 LoaderEvent LoaderRecorder::Next(std::size_t from, std::chrono::milliseconds timeout) {
     if (!loop_.RunUntil([&] { return events_.size() > from; }, timeout)) {

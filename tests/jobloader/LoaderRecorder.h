@@ -23,8 +23,11 @@ struct LoaderEvent {
 
 class LoaderRecorder {
 public:
-    explicit LoaderRecorder(bool skipLiveWatch = false);
+    explicit LoaderRecorder(bool skipLiveWatch = false,
+                            std::chrono::milliseconds readTimeout = TParallelJobLoader::kReadTimeout);
     ~LoaderRecorder();
+    /// Ends the loader and the loop now, as the program's end does.
+    void Shutdown();
 
     TJobLoader& Loader() { return *loader_; }
     tasks::MainLoop& Loop() { return loop_; }
@@ -42,7 +45,8 @@ public:
     LoaderEvent Load(const std::string& host, const std::string& name, const std::string& sheetAndSide);
 
 private:
-    tasks::MainLoop loop_;
+    std::unique_ptr<tasks::MainLoop> ownLoop_ = std::make_unique<tasks::MainLoop>();
+    tasks::MainLoop& loop_ = *ownLoop_;
     std::vector<LoaderEvent> events_;
     std::unique_ptr<TJobLoader> loader_;
 };

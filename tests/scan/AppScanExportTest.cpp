@@ -5,9 +5,12 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/scan/ScanTestSupport.h"
 #include "tests/support/CouchPeer.h"
+#include "tasks/TaskRegistry.h"
 #include "tools/fixture/Fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace mv::test {
 namespace {
@@ -82,6 +85,19 @@ TEST_F(AppScanExportTest, AnExportStatusBecomesAnEventWithTitleAndMessage) {
         ASSERT_TRUE(events[0].value.is_string());
         EXPECT_EQ(events[0].value.get<std::string>(), c.value.dump());
     }
+}
+
+TEST_F(AppScanExportTest, TheStatusOfAnExportWhoseThreadEndedIsShownWhenAnotherExportStarts) {
+    AppUnderTest under(loop, folders);
+    under.Call("ExportTVI", "not json");  // ends at once with its error status
+    // Its thread ends before the main loop has handled that status; then the next one starts.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (loop.Tasks().RunningCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(loop.Tasks().RunningCount(), 0u);
+    under.Call("ExportTVI", "not json");
+    EXPECT_TRUE(loop.RunUntil([&] { return under.page.Of("event", "error_with_title").size() == 2; }, 30s))
+        << "a status was lost";
 }
 
 }  // namespace

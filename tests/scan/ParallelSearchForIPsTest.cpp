@@ -119,6 +119,38 @@ TEST(ParallelSearchForIPsCancelTest, ACancelStopsTheProbesAndTheScanStillEnds) {
     EXPECT_EQ(scan.Ids().back(), IPSEARCH_MSG_DONE);
 }
 
+TEST(ParallelSearchForIPsCancelTest, AHostThatNeverAnswersIsPassedAfterTheProbeTimeOut) {
+    auto peers = CouchPeer::OnRandomSubnet(1);
+    const std::string subnet = peers[0].Subnet();
+    fx::FixtureOptions options;
+    options.jobs = 1;
+    options.pressName = "Press A";
+    fx::FillWorkstation(peers[0].Url(), options);
+    ScriptedServer silent(subnet + ".3", 5984);
+    silent.SetHandler([](const ScriptedRequest&) { return couch_replies::Slow(std::chrono::hours(1)); });
+    ScanRun scan(subnet + ".1");
+    ASSERT_TRUE(scan.WaitForDone(120s)) << "the silent host held the scan";
+    ASSERT_EQ(scan.Progress().size(), 254u);
+    EXPECT_EQ(scan.Progress().back()["available"], (Json::array({{{"ip", subnet + ".2"}, {"press", "Press A"}}})));
+}
+
+TEST(ParallelSearchForIPsCancelTest, ACancelEndsTheReadsAfterAProbeThatFoundAWorkstation) {
+    auto peers = CouchPeer::OnRandomSubnet(1);  // a quiet subnet; its .2 has no job index
+    const std::string subnet = peers[0].Subnet();
+    ScriptedServer workstation(subnet + ".3", 5984);  // answers the probe, then never again
+    workstation.SetHandler([](const ScriptedRequest& request) {
+        if (request.Path() == "/morvena-jobs") return ScriptedReply::Json(200, {{"db_name", "morvena-jobs"}});
+        return couch_replies::Slow(std::chrono::hours(1));
+    });
+    ScanRun scan(subnet + ".1");
+    ASSERT_TRUE(workstation.WaitForRequests(2, 30s)) << "the scan never read the common configuration";
+    const auto cancelled = std::chrono::steady_clock::now();
+    scan.Cancel();
+    ASSERT_TRUE(scan.WaitForDone(20s)) << "no end after the cancel";
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 10s);
+    EXPECT_EQ(scan.Ids().back(), IPSEARCH_MSG_DONE);
+}
+
 TEST(ScanStartGuardTest, ATestScanStartsOnlyFromLoopback) {
     for (const char* refused : {"192.168.1.10", "10.0.0.1", "128.0.0.1", "127.evil.example.5", "No IP Address", ""}) {
         EXPECT_FALSE(IsLoopbackScanStart(refused)) << refused;

@@ -1,12 +1,14 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "tests/support/detail/HttpMessages.h"
+#include "tests/support/detail/Loopback.h"
 
 #include <asio.hpp>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace mv::test {
@@ -259,6 +261,17 @@ ScriptedReply ScriptedServer::Impl::Answer(ScriptedRequest request) {
 }
 
 ScriptedServer::ScriptedServer() : ScriptedServer("127.0.0.1", 0) {}
+
+std::unique_ptr<ScriptedServer> ScriptedServer::AtPort5984() {
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return std::make_unique<ScriptedServer>(detail::RandomLoopbackHost(), 5984);
+        } catch (const std::system_error&) {
+            if (attempt == kAttempts) throw;
+        }
+    }
+}
 
 ScriptedServer::ScriptedServer(const std::string& host, std::uint16_t port)
     : impl_(std::make_unique<Impl>(host, port)) {}

@@ -101,6 +101,9 @@ public:
     ScriptedServer();
     /// Listens on `host`:`port` (port 0 = a free one); throws std::system_error when the bind fails.
     ScriptedServer(const std::string& host, std::uint16_t port);
+    /// A server on port 5984 (where press workstations listen) at a fresh random 127.a.b.c;
+    /// retries other addresses when the bind fails.
+    static std::unique_ptr<ScriptedServer> AtPort5984();
     /// Closes all connections and joins the thread.
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;

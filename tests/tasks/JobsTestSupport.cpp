@@ -94,21 +94,28 @@ Json PutJson(const CouchPeer& peer, const std::string& path, const Json& body) {
     return Json::parse(reply.body);
 }
 
-JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp) {
+JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp, TFeedRetryPause feedRetry) {
     std::vector<TReportHost> hosts;
     for (const auto& ip : hostIps) {
         hosts.push_back({"Press " + ip, ip});
     }
     manager_ = std::make_unique<TJobsManager>(
-        loop_, hosts, [this, loadOnHostUp](tasks::TaskControl&, const tasks::TaskMessage& message) {
+        loop_, hosts,
+        [this, loadOnHostUp](tasks::TaskControl&, const tasks::TaskMessage& message) {
             events_.push_back({message.Id(), message.AsText()});
             if (loadOnHostUp && message.Id() == JOBS_MSG_HOST_UP) {
                 manager_->GetAllJobs(Json::parse(message.AsText()).at("index").get<int>());
             }
-        });
+        },
+        feedRetry);
 }
 
-JobsRecorder::~JobsRecorder() { manager_.reset(); }
+JobsRecorder::~JobsRecorder() { Shutdown(); }
+
+void JobsRecorder::Shutdown() {
+    manager_.reset();
+    ownLoop_.reset();
+}
 
 bool JobsRecorder::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     return loop_.RunUntil(done, timeout);

@@ -47,8 +47,10 @@ struct JobsEvent {
 class JobsRecorder {
 public:
     /// With `loadOnHostUp`, answers every host-up event with GetAllJobs, as the program does.
-    JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp = true);
+    JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp = true, TFeedRetryPause feedRetry = {});
     ~JobsRecorder();
+    /// Ends the manager and the loop now, as the program's end does.
+    void Shutdown();
 
     TJobsManager& Manager() { return *manager_; }
     tasks::MainLoop& Loop() { return loop_; }
@@ -62,7 +64,8 @@ public:
     std::vector<JobsEvent> EventsWithId(std::uint16_t id) const;
 
 private:
-    tasks::MainLoop loop_;
+    std::unique_ptr<tasks::MainLoop> ownLoop_ = std::make_unique<tasks::MainLoop>();
+    tasks::MainLoop& loop_ = *ownLoop_;
     std::vector<JobsEvent> events_;
     std::unique_ptr<TJobsManager> manager_;
 };

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,33 @@ std::shared_ptr<TaskControl> StartScripted(MainLoop& loop, ScriptedWorker::Body 
     });
     task->Run();
     return task;
+}
+
+/// A worker stuck where no stop reaches it until the test releases it; it then sends one
+/// message and tells when it is gone.
+class StuckWorker : public Worker {
+public:
+    StuckWorker(std::shared_future<void> release, std::atomic<bool>& entered, std::promise<void>& gone)
+        : release_(std::move(release)), entered_(entered), gone_(gone) {}
+    ~StuckWorker() override { gone_.set_value(); }
+
+    bool Initialize() override {
+        entered_ = true;
+        release_.wait();
+        CurrentTask()->SendText(1, "after the loop");
+        return false;
+    }
+
+private:
+    std::shared_future<void> release_;
+    std::atomic<bool>& entered_;
+    std::promise<void>& gone_;
+};
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    return done();
 }
 
 }  // namespace
@@ -229,4 +258,37 @@ TEST(LoopTimerTest, FiresOnceOrRepeatedlyAndNeverAfterStop) {
     EXPECT_EQ(onceCount, 1);
     EXPECT_EQ(repeatCount, 3);
     EXPECT_FALSE(once.Active());
+}
+
+TEST(TaskLayerTest, MessagesOfAThreadThatHasEndedStillReachTheHandlerBeforeTheTaskCountsAsEnded) {
+    MainLoop loop;
+    std::vector<Received> received;
+    auto task = StartScripted(
+        loop, [](Task& t) { t.SendText(5, "last words"); }, received);
+    ASSERT_TRUE(task->WaitFor(5s));
+    EXPECT_TRUE(task->Finished());
+    EXPECT_FALSE(task->Ended()) << "its message still waits on the main loop";
+    ASSERT_TRUE(loop.RunUntil([&] { return task->Ended(); }, 5s));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].value, "last words");
+}
+
+TEST(TaskLayerTest, DestroyingTheLoopDoesNotWaitForAWorkerThatIgnoresTheStopAndDropsItsLaterMessages) {
+    std::promise<void> release;
+    std::atomic<bool> entered{false};
+    std::promise<void> gone;
+    std::atomic<int> handled{0};
+    auto closing = std::chrono::steady_clock::now();
+    {
+        MainLoop loop;
+        auto task = CreateTask(loop, std::make_unique<StuckWorker>(release.get_future().share(), entered, gone));
+        task->OnMessage([&handled](TaskControl&, const TaskMessage&) { ++handled; }).Unobserved().Run();
+        ASSERT_TRUE(WaitUntil([&] { return entered.load(); }, 30s));
+        closing = std::chrono::steady_clock::now();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 10s);
+    // The worker outlives its loop: what it sends now must go nowhere.
+    release.set_value();
+    EXPECT_EQ(gone.get_future().wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(handled, 0);
 }
