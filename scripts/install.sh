@@ -16,7 +16,7 @@ apt_packages=(
   libcurl4-openssl-dev libssl-dev openssl
   libqpdf-dev qpdf
   libjansson-dev liblcms2-dev libpng-dev
-  chromium poppler-utils fonts-dejavu-core
+  chromium chromium-headless-shell poppler-utils fonts-dejavu-core
   python3 python3-aiosmtpd xvfb x11-utils zenity xdotool
   curl ca-certificates procps iproute2 xdg-utils dbus
 )

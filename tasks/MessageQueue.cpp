@@ -3,10 +3,12 @@
 namespace mv::tasks {
 
 void MessageQueue::Push(TaskMessage message) {
-    std::lock_guard lock(mutex_);
-    if (!closed_) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
         messages_.push_back(std::move(message));
     }
+    pushed_.notify_all();
 }
 
 std::optional<TaskMessage> MessageQueue::TryPop() {
@@ -17,6 +19,11 @@ std::optional<TaskMessage> MessageQueue::TryPop() {
     TaskMessage message = std::move(messages_.front());
     messages_.pop_front();
     return message;
+}
+
+void MessageQueue::WaitForMessage(std::chrono::steady_clock::time_point until, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    pushed_.wait_until(lock, stop, until, [this] { return !closed_ && !messages_.empty(); });
 }
 
 void MessageQueue::Close() {

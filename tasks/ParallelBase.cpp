@@ -64,21 +64,25 @@ void TParallelBase::EndTask() {
 }
 
 void TParallelBase::PollCommands(const std::function<void(const tasks::TaskMessage&)>& handleCommand,
-                                 const std::function<void()>& periodicWork) {
+                                 const std::function<void()>& periodicWork, std::chrono::milliseconds pass) {
+    using Clock = std::chrono::steady_clock;
     while (!CancellationSignalled()) {
-        if (!WaitForNextPass()) {
-            return;
-        }
-        if (auto command = TakeCommand()) {
-            handleCommand(*command);
-        }
+        const auto passEnd = Clock::now() + pass;
+        do {
+            if (!WaitInPass(passEnd)) {
+                return;
+            }
+            if (auto command = TakeCommand()) {
+                handleCommand(*command);
+            }
+        } while (Clock::now() < passEnd);
         periodicWork();
     }
 }
 
-bool TParallelBase::WaitForNextPass(std::chrono::milliseconds pause) {
+bool TParallelBase::WaitInPass(std::chrono::steady_clock::time_point passEnd) {
     auto* task = CurrentTask();
-    return task && task->Sleep(pause) && CurrentTask() != nullptr;
+    return task && task->SleepUntilCommand(passEnd) && CurrentTask() != nullptr;
 }
 
 std::optional<tasks::TaskMessage> TParallelBase::TakeCommand() {

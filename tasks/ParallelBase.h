@@ -66,13 +66,15 @@ protected:
     EndTaskGuard EndTaskOnExit() { return EndTaskGuard(*this); }
 
     /// The polling loop of the long-running workers: until the cancellation token is signalled
-    /// or the task is gone, waits one pass, handles at most one command, then does the
-    /// periodic work. What the handlers raise ends the loop.
+    /// or the task is gone, does the periodic work once a pass (1000 ms after the pass began);
+    /// a command is handled as soon as it comes, without waiting for the pass to end. What
+    /// the handlers raise ends the loop.
+    static constexpr std::chrono::milliseconds kPass{1000};
     void PollCommands(const std::function<void(const tasks::TaskMessage&)>& handleCommand,
-                      const std::function<void()>& periodicWork);
-    /// One pass of the polling loop: sleeps 1000 ms; false when the task is gone or its
+                      const std::function<void()>& periodicWork, std::chrono::milliseconds pass = kPass);
+    /// Waits until `passEnd` or until a command is waiting; false when the task is gone or its
     /// cancellation token is signalled (the loop then ends).
-    bool WaitForNextPass(std::chrono::milliseconds pause = std::chrono::milliseconds(1000));
+    bool WaitInPass(std::chrono::steady_clock::time_point passEnd);
     /// The next command of the owner, taken without waiting.
     std::optional<tasks::TaskMessage> TakeCommand();
     bool CancellationSignalled() const;

@@ -42,6 +42,11 @@ std::stop_token Task::CancellationToken() const { return state_.cancellation.get
 
 bool Task::Sleep(std::chrono::milliseconds duration) { return WaitUntil(std::chrono::steady_clock::now() + duration); }
 
+bool Task::SleepUntilCommand(std::chrono::steady_clock::time_point until) {
+    state_.inbound.WaitForMessage(until, CancellationToken());
+    return !CancellationSignalled();
+}
+
 bool Task::WaitUntil(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(sleepMutex_);
     // Nothing notifies the signal: only the time or the token ends the wait.

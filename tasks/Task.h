@@ -41,6 +41,9 @@ public:
     bool CancellationSignalled() const { return CancellationToken().stop_requested(); }
     /// Sleeps `duration`, returning early (false) when the cancellation token is signalled.
     bool Sleep(std::chrono::milliseconds duration);
+    /// Sleeps until `until` or until a command of the owner is waiting; false when the
+    /// cancellation token is signalled.
+    bool SleepUntilCommand(std::chrono::steady_clock::time_point until);
 
     /// Asks the task to end once the current message handler returns.
     void Terminate() { terminateRequested_ = true; }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "app/webview/detail/Desktop.h"
 #include "foundation/Settings.h"
 
@@ -60,11 +62,17 @@ std::string WebViewLoader::WriteAppStartPage() const {
     return "file://" + page.string();
 }
 
+std::string WebViewLoader::HiddenViewsExecutable() const {
+    if (!options_.headlessShellPath.empty() && ::access(options_.headlessShellPath.c_str(), X_OK) == 0)
+        return options_.headlessShellPath;
+    return options_.chromiumPath;
+}
+
 detail::ChromiumBrowser& WebViewLoader::BrowserFor(ViewKind kind) {
-    if (kind == ViewKind::Visible || options_.headless) return *main_;
+    if (kind == ViewKind::Visible) return *main_;
     if (!hidden_) {
         detail::BrowserLaunch launch;
-        launch.executable = options_.chromiumPath;
+        launch.executable = HiddenViewsExecutable();
         launch.userDataFolder = options_.userDataFolder.string() + "-print";
         launch.headless = true;
         hidden_ = std::make_unique<detail::ChromiumBrowser>(io_, launch);

@@ -13,6 +13,10 @@ namespace mv::webview {
 /// Settings of the process-wide loader.
 struct WebViewLoaderOptions {
     std::string chromiumPath = "/usr/bin/chromium";
+    /// The browser for hidden views when installed: the headless shell prints a page without
+    /// starting a compositor process for every print (about ten times faster); otherwise the
+    /// hidden views run in `chromiumPath` headless.
+    std::string headlessShellPath = "/usr/bin/chromium-headless-shell";
     /// The main browser's profile; the printing browser uses this folder + "-print".
     std::filesystem::path userDataFolder;
     /// Opens the debugging port 9334 on 127.0.0.1 for the main browser.
@@ -29,8 +33,8 @@ struct WebViewLoaderOptions {
 
 enum class ViewKind { Visible, Hidden };
 
-/// Starts the browsers of the process: the main browser at once, and, when the main one
-/// shows a window, a headless one for hidden views when first asked for.
+/// Starts the browsers of the process: the main browser at once, and a headless one for
+/// hidden views when first asked for.
 class WebViewLoader {
 public:
     WebViewLoader(asio::io_context& io, WebViewLoaderOptions options);
@@ -44,6 +48,7 @@ public:
 
 private:
     std::string WriteAppStartPage() const;
+    std::string HiddenViewsExecutable() const;
 
     asio::io_context& io_;
     WebViewLoaderOptions options_;

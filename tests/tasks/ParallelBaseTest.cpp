@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 using namespace std::chrono_literals;
 using mv::MSG_TASK_STATUS;
@@ -29,8 +31,8 @@ public:
         EndTask();
     }
     using TParallelBase::CancellationSignalled;
+    using TParallelBase::PollCommands;
     using TParallelBase::TakeCommand;
-    using TParallelBase::WaitForNextPass;
 
 private:
     std::atomic<int>& starts_;
@@ -86,34 +88,43 @@ TEST(ParallelBaseTest, StatusIsCompactJsonAndAnErrorSticks) {
                      }));
 }
 
-TEST(ParallelBaseTest, PollingLoopTakesOneCommandPerPassInOrder) {
-    std::vector<std::pair<std::uint16_t, std::chrono::steady_clock::time_point>> handled;
+TEST(ParallelBaseTest, PollingLoopHandlesCommandsInOrderAsTheyComeNotAtThePassEnd) {
+    std::mutex mutex;
+    std::vector<std::uint16_t> handled;
+    std::atomic<int> passes{0};
     WorkerRun run([&](ProbeWorker& worker) {
-        while (!worker.CancellationSignalled() && worker.WaitForNextPass(200ms)) {
-            if (auto command = worker.TakeCommand()) {
-                handled.emplace_back(command->Id(), std::chrono::steady_clock::now());
-                if (handled.size() == 2) {
-                    return;
-                }
-            }
-        }
-    });
-    run.task->Send(11);
-    run.task->Send(12);
-    run.task->Run();
-    ASSERT_TRUE(run.task->WaitFor(5s));
-    ASSERT_EQ(handled.size(), 2u);
-    EXPECT_EQ(handled[0].first, 11);
-    EXPECT_EQ(handled[1].first, 12);
-    EXPECT_GE(handled[1].second - handled[0].second, 150ms);
-}
-
-TEST(ParallelBaseTest, CancellationEndsThePollingLoopWithoutWaitingForThePass) {
-    WorkerRun run([](ProbeWorker& worker) {
-        while (worker.WaitForNextPass(60s)) {}
+        worker.PollCommands(
+            [&](const TaskMessage& command) {
+                std::lock_guard lock(mutex);
+                handled.push_back(command.Id());
+            },
+            [&] { ++passes; }, 60s);
     });
     run.task->Run();
     ASSERT_TRUE(run.loop.RunUntil([&] { return run.starts > 0; }, 5s));
+    run.task->Send(11);
+    run.task->Send(12);
+    run.task->Send(13);
+    const auto count = [&] {
+        std::lock_guard lock(mutex);
+        return handled.size();
+    };
+    ASSERT_TRUE(run.loop.RunUntil([&] { return count() == 3; }, 10s));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(handled, (std::vector<std::uint16_t>{11, 12, 13}));
+    }
+    EXPECT_EQ(passes, 0);      // the periodic work keeps to its pace
+    run.task->CancelSignal();  // and the stop ends the pass's wait
+    EXPECT_TRUE(run.task->WaitFor(5s));
+}
+
+TEST(ParallelBaseTest, PollingLoopDoesThePeriodicWorkOnceAPassWithoutCommands) {
+    std::atomic<int> passes{0};
+    WorkerRun run(
+        [&](ProbeWorker& worker) { worker.PollCommands([](const TaskMessage&) {}, [&] { ++passes; }, 20ms); });
+    run.task->Run();
+    EXPECT_TRUE(run.loop.RunUntil([&] { return passes >= 3; }, 10s));
     run.task->CancelSignal();
-    EXPECT_TRUE(run.task->WaitFor(2s));
+    EXPECT_TRUE(run.task->WaitFor(5s));
 }

@@ -170,6 +170,31 @@ TEST(TaskLayerTest, ClosedChannelAnswersNothing) {
     EXPECT_FALSE(queue.TryPop().has_value());
 }
 
+TEST(TaskLayerTest, WaitingForACommandEndsWithAPushTheStopOrTheTimeButNotEarlyOnAClosedChannel) {
+    using Clock = std::chrono::steady_clock;
+    mv::tasks::MessageQueue queue;
+    {
+        std::jthread owner([&] { queue.Push(TaskMessage::Empty(7)); });
+        queue.WaitForMessage(Clock::now() + 60s, {});
+    }
+    const auto command = queue.TryPop();
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(command->Id(), 7);
+
+    std::stop_source stop;
+    {
+        std::jthread owner([&] { stop.request_stop(); });
+        queue.WaitForMessage(Clock::now() + 60s, stop.get_token());
+    }
+    EXPECT_TRUE(stop.stop_requested());
+
+    queue.Push(TaskMessage::Empty(8));
+    queue.Close();
+    const auto before = Clock::now();
+    queue.WaitForMessage(before + 50ms, {});
+    EXPECT_GE(Clock::now() - before, 50ms);
+}
+
 TEST(TaskLayerTest, TimerMessageArrivesOnceWhenTheHandlerClearsItAndTheTaskEndsAfterwards) {
     MainLoop loop;
     std::atomic<int> starts{0};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <asio/io_context.hpp>
 #include <cstdio>
 #include <memory>
@@ -318,6 +320,36 @@ TEST(WebViewLoader, ABrowserThatCannotStartIsReportedByTheView) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].starts_with("Error loading webview2: cannot start the browser: ")) << messages[0];
     EXPECT_EQ(callback.browserCreated, 0);
+}
+
+// Hidden views run in the headless shell when it is installed, otherwise in the main browser
+// program: with no usable main program, only the shell can start them.
+TEST(WebViewLoader, HiddenViewsRunInTheHeadlessShellWhenItIsThere) {
+    for (const bool shellInstalled : {true, false}) {
+        SCOPED_TRACE(shellInstalled ? "shell installed" : "no shell");
+        asio::io_context io;
+        TempFolder profile("mv-webview-profile");
+        WebViewLoaderOptions options;
+        options.userDataFolder = profile.Path() / "MVReport";
+        options.chromiumPath = (profile.Path() / "no-such-browser").string();
+        if (!shellInstalled) options.headlessShellPath = (profile.Path() / "no-such-shell").string();
+        ASSERT_TRUE(!shellInstalled || ::access(options.headlessShellPath.c_str(), X_OK) == 0)
+            << "the headless shell is not installed: " << options.headlessShellPath;
+        WebViewLoader loader(io, options);
+        RecordingCallback callback;
+        TWebViewWrapper view(io, loader, callback, TestPageAddress(), "");
+        std::vector<std::string> messages;
+        view.SetMessageSink([&](const std::string& text) { messages.push_back(text); });
+        view.MakeInvisible();
+        view.Initialize(false);
+        if (shellInstalled) {
+            EXPECT_TRUE(RunUntil(io, [&] { return callback.initialLoads == 1; }));
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].starts_with("Error loading webview2: cannot start the browser: ")) << messages[0];
+        }
+    }
 }
 
 }  // namespace

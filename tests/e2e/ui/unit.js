@@ -9,6 +9,10 @@ import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
 import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
 import { labToCss } from '../../../ui/report/js/colour.js';
+import { lineChart } from '../../../ui/report/printout/charts.js';
+import { tableBlock } from '../../../ui/report/printout/elements.js';
+import { paginate } from '../../../ui/report/printout/layout.js';
+import { formatDateTime, formatNumber, setLanguage } from '../../../ui/report/printout/texts.js';
 
 const host = window.mvFakeHost;
 const sample = window.mvSample;
@@ -607,6 +611,59 @@ test('closing and minimising the program', async () => {
   $('.topbar .icon.close').click();
   $('.topbar .icon').click();
   equal([host.calls('CloseApplication').length, host.calls('MinimizeApplication').length], [1, 1], 'calls');
+});
+
+test('report layout: a page holds every row that fits, also where a row widens a column', () => {
+  const body = document.createElement('div');
+  document.body.append(body);
+  // Now and then a long word widens the last column, so the middle one wraps on that page.
+  const rows = Array.from({ length: 150 }, (_, i) =>
+    [String(i + 1), 'a b c d e f g h', i % 13 === 7 ? 'W'.repeat(22) : 'x']);
+  const expected = JSON.stringify(rows.map((row) => row[0]));
+  const failures = [];
+  try {
+    // Page heights a pixel apart: some end just below a row, some just above.
+    for (let height = 200; height < 240; height += 1) {
+      body.style.cssText = `position:absolute;left:0;top:0;width:320px;height:${height}px;overflow:hidden;font:12px/1.3 sans-serif`;
+      const pages = paginate([{ key: 't', title: 'Table', blocks: [tableBlock(null, ['n', 'text', 'x'], rows)] }], body);
+      const numbers = pages.flatMap((page) => page.flatMap((part) => [...part.querySelectorAll('tbody tr')]))
+        .map((row) => row.firstChild.textContent);
+      if (JSON.stringify(numbers) !== expected) failures.push(`${height} px: rows lost or repeated`);
+      pages.forEach((page, p) => {
+        body.replaceChildren(...page);
+        const limit = body.getBoundingClientRect().bottom + 0.5;
+        if (!page.every((part) => part.getBoundingClientRect().bottom <= limit)) failures.push(`${height} px: page ${p + 1} overflows`);
+        if (p + 1 === pages.length) return;
+        const part = page[page.length - 1];
+        const next = pages[p + 1][0].querySelector('tbody tr').cloneNode(true);
+        part.querySelector('tbody').append(next);
+        if (part.getBoundingClientRect().bottom <= limit) failures.push(`${height} px: page ${p + 1} had room for the next row`);
+        next.remove();
+      });
+      body.replaceChildren();
+    }
+  } finally {
+    body.remove();
+  }
+  equal(failures.slice(0, 5), [], 'pages');
+});
+
+test('report charts: points are dotted only while they stand apart', () => {
+  const chart = (count) => lineChart({ width: 680, height: 220, xDomain: [1, Math.max(2, count)], yDomain: [0, 100],
+    series: [{ name: 's', colour: '#000', points: Array.from({ length: count }, (_, i) => [i + 1, 50]) }] });
+  equal([1, 20, 2100].map((count) => chart(count).querySelectorAll('circle').length), [1, 20, 0], 'dots');
+  equal(chart(2100).querySelector('polyline').getAttribute('points').split(' ').length, 2100, 'the line has every point');
+});
+
+test('report numbers and dates follow the language set last', () => {
+  const date = '2026-12-17T14:05:00';
+  setLanguage({ lang_code: 'de' });
+  const german = [formatNumber(1234.5, 1), formatDateTime(date)];
+  setLanguage({ lang_code: 'en' });
+  const english = [formatNumber(1234.5, 1), formatDateTime(date)];
+  setLanguage({});
+  equal([german[0], english[0]], ['1.234,5', '1,234.5'], 'numbers');
+  check(german[1].includes('17.12.2026') && english[1].includes('Dec 17, 2026'), `dates: ${german[1]} / ${english[1]}`);
 });
 
 async function run() {

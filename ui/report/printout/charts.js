@@ -103,6 +103,16 @@ function legendRows(items, width) {
 const lineMark = (s) => svg('line', { x1: 0, x2: 14, y1: -3, y2: -3, stroke: s.colour, 'stroke-width': 2,
   'stroke-dasharray': s.dashed ? '4 2' : null });
 
+// Dots mark the points of a series only while they stand apart; packed closer, they would
+// only thicken the line (and thousands of them make a slow, heavy page).
+const DOT_SPACING = 4;
+
+function dotsApart(points, x) {
+  if (points.length < 2) return true;
+  const span = Math.abs(x(points[points.length - 1][0]) - x(points[0][0]));
+  return span / (points.length - 1) >= DOT_SPACING;
+}
+
 /** A line chart: series [{name, colour, points: [[x, y]], dashed, hideInLegend}]. */
 export function lineChart({ width = 340, height = 200, series, xDomain, yDomain, xTicks, digits = { x: 0, y: 0 }, title }) {
   const legend = legendRows(series.filter((s) => !s.hideInLegend).map((s) => ({ name: s.name, mark: lineMark(s) })), width - 34 - 8);
@@ -122,7 +132,7 @@ export function lineChart({ width = 340, height = 200, series, xDomain, yDomain,
     return svg('g', {},
       svg('polyline', { points: points.map((p) => `${x(p[0]).toFixed(1)},${y(p[1]).toFixed(1)}`).join(' '),
         fill: 'none', stroke: s.colour, 'stroke-width': 1.6, 'stroke-dasharray': s.dashed ? '4 2' : null }),
-      s.dashed ? null : points.map((p) => svg('circle', { cx: x(p[0]), cy: y(p[1]), r: 2.2, fill: s.colour })));
+      s.dashed || !dotsApart(points, x) ? null : points.map((p) => svg('circle', { cx: x(p[0]), cy: y(p[1]), r: 2.2, fill: s.colour })));
   });
   return svg('svg', { width, height: fullHeight, viewBox: `0 0 ${width} ${fullHeight}`, class: 'chart' },
     title ? svg('text', { x: box.x0, y: 12, class: 'chart-title' }, title) : null,

@@ -19,6 +19,18 @@ function tablePart(block, first) {
     tableElement(block, first, first));
 }
 
+/** The index of the first of `rows` (in order down the page) that ends below `limit`. */
+function firstBelow(rows, limit) {
+  let low = 0;
+  let high = rows.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (rows[middle].getBoundingClientRect().bottom > limit) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
 /** The pages being filled in `body`, an empty page body in the document. */
 class PageFiller {
   constructor(body) {
@@ -55,16 +67,7 @@ class PageFiller {
   placeRows(block, first, makePart) {
     const { part, rows } = makePart();
     this.body.append(part);
-    let next = first;
-    while (next < block.rows.length) {
-      const row = tableRow(block.rows[next]);
-      rows.append(row);
-      if (!this.fits(part)) {
-        row.remove();
-        break;
-      }
-      next += 1;
-    }
+    const next = this.fillRows(block, first, part, rows);
     if (next > first) return next;
     part.remove();
     if (this.empty) {
@@ -76,6 +79,48 @@ class PageFiller {
     }
     this.newPage();
     return this.placeRows(block, first, makePart);
+  }
+
+  /**
+   * Appends rows from `first` on to `rows` while `part` still fits; answers the index after
+   * the last row kept. Rows go in by growing batches and the first one that ends below the
+   * body is found by reading positions, so a page costs two or three layouts instead of one
+   * a row. As column widths change with the rows, the end is then settled a row at a time,
+   * unless the very layout of the rows kept plus the next one was already seen not to fit.
+   */
+  fillRows(block, first, part, rows) {
+    let next = first;
+    let nextSeenNotToFit = false;
+    let batch = this.rowsPerPage ?? 8;
+    while (next < block.rows.length) {
+      const added = block.rows.slice(next, next + batch).map(tableRow);
+      rows.append(...added);
+      const outside = firstBelow(added, this.body.getBoundingClientRect().bottom + TOLERANCE);
+      if (outside < added.length) {
+        nextSeenNotToFit = outside === added.length - 1;
+        for (const row of added.slice(outside)) row.remove();
+        next += outside;
+        break;
+      }
+      next += added.length;
+      batch *= 2;
+    }
+    while (next > first && !this.fits(part)) {
+      rows.lastElementChild.remove();
+      next -= 1;
+      nextSeenNotToFit = true;
+    }
+    while (!nextSeenNotToFit && next > first && next < block.rows.length) {
+      const row = tableRow(block.rows[next]);
+      rows.append(row);
+      if (!this.fits(part)) {
+        row.remove();
+        break;
+      }
+      next += 1;
+    }
+    if (next > first) this.rowsPerPage = next - first + 1;
+    return next;
   }
 
   finish() {

@@ -153,13 +153,15 @@ class Printout {
     return this.pages.length;
   }
 
-  /** Shows page `number` alone; answers the number once it is drawn. */
+  /**
+   * Shows page `number` alone; answers the number once it is in the document (its images
+   * were loaded with the layout, and the print lays the page out itself).
+   */
   async show(number) {
     const page = this.pages[number - 1];
     if (page) this.container.replaceChildren(page);
     else this.container.replaceChildren();
     window.scrollTo(0, 0);
-    await settled(page);
     return number;
   }
 }

@@ -3,9 +3,17 @@
 // formats the report uses.
 
 let language = {};
+// Formatters of the language's locale, made once: a report formats thousands of values.
+let formatters = new Map();
 
 export function setLanguage(value) {
   language = value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  formatters = new Map();
+}
+
+function formatter(key, make) {
+  if (!formatters.has(key)) formatters.set(key, make(locale()));
+  return formatters.get(key);
 }
 
 /** The text of `key`; the key itself when the language lacks it. "{name}" placeholders are filled from `values`. */
@@ -31,12 +39,13 @@ const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 /** A number with `digits` decimals in the language's format; '' for a missing value. */
 export function formatNumber(value, digits = 0) {
   if (!isNumber(value)) return '';
-  return value.toLocaleString(locale(), { minimumFractionDigits: digits, maximumFractionDigits: digits });
+  return formatter(`number:${digits}`, (code) =>
+    new Intl.NumberFormat(code, { minimumFractionDigits: digits, maximumFractionDigits: digits })).format(value);
 }
 
 /** A date and time in the language's format, or '' when `value` is no date. */
 export function formatDateTime(value) {
   const date = value instanceof Date ? value : new Date(typeof value === 'string' && value !== '' ? value : NaN);
   if (Number.isNaN(date.getTime())) return '';
-  return date.toLocaleString(locale(), { dateStyle: 'medium', timeStyle: 'short' });
+  return formatter('date', (code) => new Intl.DateTimeFormat(code, { dateStyle: 'medium', timeStyle: 'short' })).format(date);
 }
