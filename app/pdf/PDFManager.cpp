@@ -118,7 +118,6 @@ void TPDFManager::MinimizeApplication() {
 // ---- A report, step by step -------------------------------------------------------------
 
 void TPDFManager::PrintPDF(const Json& params, const std::string& host) {
-    tasks::DebugOutput("Report requested");
     FActiveHost = host.empty() ? kLocalHost : host;
     FTotalPages = FProgressSteps = FPageProgress = FCurrentNumber = 0;
     FCompletionNotified = false;
@@ -176,7 +175,6 @@ void TPDFManager::CommitSetUp() {
 }
 
 void TPDFManager::EngineIsReady() {
-    tasks::DebugOutput("Loading the job");
     FCurrentJob->SetSeetNumberToLoad(FSheetReportMeasurementNumber);
     FCurrentJob->LoadJob(FActiveHost, FJobName, FSheetAndSide);
 }
@@ -189,7 +187,6 @@ void TPDFManager::OnJobLoaded(const CouchJson& jobData, const std::string& error
         return;
     }
     if (!updateSpecific.empty() || !FPrintingChrome) return;
-    tasks::DebugOutput("Job loaded");
     Json record = jobData;
     record["isReload"] = true;
     if (!record["index"].is_object()) record["index"] = Json::object();
