@@ -1,4 +1,5 @@
-// Round trips over the page bridge and one-page PDF prints, in a headless browser.
+// Round trips over the page bridge and one-page PDF prints, in a headless browser: prints in
+// the main browser's view and in a hidden view (the browser that prints the reports).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,14 +13,15 @@ namespace {
 using namespace mv::webview;
 using namespace mv::webview::testing;
 
-// One browser and one loaded test page for every benchmark of the run.
+// One loaded test page, in the main browser or in a hidden view, for every benchmark of the run.
 struct Stage {
-    Stage() {
+    explicit Stage(bool hidden) {
         WebViewLoaderOptions options;
         options.userDataFolder = profile.Path() / "MVReport";
         loader = std::make_unique<WebViewLoader>(io, options);
         view = std::make_unique<TWebViewWrapper>(io, *loader, callback, TestPageAddress(), "");
         view->SetHasParentToFree(true);
+        if (hidden) view->MakeInvisible();
         view->Initialize(false);
         ready = RunUntil(
             io, [&] { return callback.initialLoads > 0; }, std::chrono::seconds(60));
@@ -38,7 +40,12 @@ struct Stage {
 };
 
 Stage& TheStage() {
-    static Stage stage;
+    static Stage stage(false);
+    return stage;
+}
+
+Stage& TheHiddenStage() {
+    static Stage stage(true);
     return stage;
 }
 
@@ -56,8 +63,9 @@ void BM_BridgeRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_BridgeRoundTrip)->Arg(16)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Argument: 0 prints in the main browser's view, 1 in a hidden view.
 void BM_PrintPdfOnePage(benchmark::State& state) {
-    Stage& stage = TheStage();
+    Stage& stage = state.range(0) == 1 ? TheHiddenStage() : TheStage();
     if (!stage.ready) return state.SkipWithError("the test page did not load");
     TempFolder out{"mv-webview-bench-pdf"};
     const std::string file = (out.Path() / "page_1.pdf").string();
@@ -68,7 +76,7 @@ void BM_PrintPdfOnePage(benchmark::State& state) {
             return state.SkipWithError("no print");
     }
 }
-BENCHMARK(BM_PrintPdfOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintPdfOnePage)->ArgName("hidden")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
