@@ -154,8 +154,10 @@ export class JobList {
   filtered(needle, hostIndex, byText) {
     let from = this.sorted;
     for (const [known, entries] of byText) if (needle.includes(known) && entries.length < from.length) from = entries;
-    return !needle && hostIndex < 0 ? from
-      : from.filter((entry) => (hostIndex < 0 || entry.host === hostIndex) && entry.search.includes(needle));
+    if (!needle && hostIndex < 0) return from;
+    const kept = from.filter((entry) => (hostIndex < 0 || entry.host === hostIndex) && entry.search.includes(needle));
+    // The same rows as an array already kept: one copy less of the whole list.
+    return kept.length === from.length ? from : kept;
   }
 
   /** Forgets a row; `listed`: it is in the sorted rows (not only in the batch being added). */

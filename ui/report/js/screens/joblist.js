@@ -166,7 +166,12 @@ export function mount(container) {
   const summary = h('div', { class: 'summary' });
   const search = h('input', {
     type: 'search', class: 'search', placeholder: '',
-    oninput: (event) => update((s) => { s.ui.filter = event.target.value; s.ui.page = 0; }),
+    oninput: (event) => update((s) => {
+      s.ui.filter = event.target.value;
+      s.ui.page = 0;
+      // Searching as the key arrives leaves the next frame only the drawing.
+      s.jobs.view(s.ui.filter, s.ui.hostFilter);
+    }),
   });
   const hostSelect = h('select', {
     onchange: (event) => update((s) => { s.ui.hostFilter = Number(event.target.value); s.ui.page = 0; }),
