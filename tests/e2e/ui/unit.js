@@ -3,7 +3,7 @@
 import { routeOf } from '../../../ui/report/js/main.js';
 import { state, RENDER_FALLBACK_MS } from '../../../ui/report/js/store.js';
 import { receive } from '../../../ui/report/js/bridge.js';
-import { JobList, sortRows, filterRows, dailyTotals } from '../../../ui/report/js/jobs-model.js';
+import { JobList, sortRows, filterRows, dailyTotals, rowKey } from '../../../ui/report/js/jobs-model.js';
 import { t } from '../../../ui/report/js/i18n.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
@@ -128,6 +128,40 @@ test('job list model: pages, new and changed rows, deletions of one host, kept i
   equal(jobs.view('job-0000').length, 98 + 3, 'and widens again');
 });
 
+test('job list model: a search gives the rows of a fresh search, whatever was searched, added or deleted before', () => {
+  const jobs = new JobList();
+  const keys = (entries) => entries.map(({ row }) => rowKey(row));
+  const freshView = (text, hostIndex) => {
+    const fresh = new JobList();
+    fresh.apply([...jobs.entries.values()].map((entry) => entry.row));
+    return keys(fresh.view(text, hostIndex));
+  };
+  jobs.apply(rows(140, 1));
+  jobs.apply(rows(30, 1, 1));
+  const steps = [
+    ['job-0001', -1],
+    ['job-000', -1, 'shorter'],
+    ['job-0001', -1, 'longer again'],
+    ['JOB-00012 ', -1, 'any case, blanks around'],
+    ['job-0001', -1, 'shorter', () => jobs.apply([sample.jobRow(141, 0), { ...sample.jobRow(150, 1), _id: 'job-000199' }])],
+    ['job-000', -1, 'shorter', () => jobs.apply([{ ...sample.jobRow(12, 0), c: 'Gone', _id: 'job-000012' }, sample.jobRow(1012, 0)])],
+    ['job-0001', -1, 'longer', () => jobs.remove(['job-000141', 'job-000013'], 0)],
+    ['job-000', 1, 'another host'],
+    ['job-00001', 1, 'longer on that host'],
+    ['job-0000', -1, 'shorter on every host'],
+    ['customer 1', -1, 'a text that holds none before'],
+    ['', -1, 'no text'],
+    ['', 0, 'no text, one host'],
+    ['zzz', -1, 'no match'],
+  ];
+  for (const [text, hostIndex, label, change] of steps) {
+    change?.();
+    const shown = keys(jobs.view(text, hostIndex));
+    equal(shown, freshView(text, hostIndex), `"${text}" on host ${hostIndex}${label ? ` (${label})` : ''}`);
+    check(shown.length > 0 || text === 'zzz', `"${text}" finds rows`);
+  }
+});
+
 test('job list model: sorting with missing values and filtering', () => {
   const list = [
     { _id: 'a', s: 50, t: '2026-01-01', c: 'Zeta' },
@@ -225,6 +259,63 @@ test('deleting jobs: offered on the first host only, confirmed by workstation an
   await settle();
   equal([rowOf('0:job-000256'), rowOf('0:job-000253')], [null, null], 'the first host\'s rows removed');
   check(rowOf('1:job-000256') && rowOf('1:job-000253'), 'the second host\'s rows stay');
+});
+
+test('searching refills the table rows: each shows, marks and offers deletion for its own job and picture', async () => {
+  const search = $('input.search');
+  const erase = (count) => {
+    search.value = search.value.slice(0, -count);
+    search.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const expectedKeys = (text) => {
+    const fresh = new JobList();
+    fresh.setSorting(state.sorting.field, state.sorting.direction);
+    fresh.apply([...state.jobs.entries.values()].map((entry) => entry.row));
+    return fresh.view(text).slice(0, 100).map(({ row }) => rowKey(row));
+  };
+  const shownRows = () => $$('table.jobs tbody tr').map((row) => ({
+    key: row.dataset.key,
+    id: row.querySelector('td.job-id').firstChild.textContent,
+    box: row.querySelectorAll('input[type="checkbox"]').length,
+    ticked: row.classList.contains('selected') && row.querySelector('input')?.checked === true,
+    thumb: row.querySelector('img.thumb') ? new URL(row.querySelector('img.thumb').src).pathname : row.querySelector('.thumb.none') ? 'none' : '?',
+  }));
+  const pictured = new Set(['job-000200', 'job-000108']);
+  const checkRows = (text, label) => {
+    const rows = shownRows();
+    equal(rows.map((row) => row.key), expectedKeys(text), `${label}: the rows of a fresh search`);
+    for (const row of rows) {
+      const [thread, id] = [row.key.slice(0, 1), row.key.slice(2)];
+      equal([row.id, row.box, row.ticked], [id, thread === '0' ? 1 : 0, row.key === '0:job-000201'], `${label}: ${row.key} text, box and mark`);
+      equal(row.thumb, pictured.has(id) && thread === '0' ? `/morvena-jobs/${id}/front_thumb.png` : 'none', `${label}: ${row.key} picture`);
+    }
+  };
+  host.commit('LoadJobs', [...pictured].map((id) => ({ ...sample.jobRow(Number(id.slice(4)), 0), a: 1 })));
+  await settle();
+  $('table.jobs tbody tr[data-key="0:job-000201"] input').click();
+  await settle();
+  type(search, 'job-0002');
+  await settle();
+  checkRows('job-0002', 'longer search');
+  check(shownRows().some((row) => row.key === '1:job-000256'), 'a row of the second host among them');
+  erase(1);
+  await settle();
+  checkRows('job-000', 'shorter search');
+  type(search, '1');
+  await settle();
+  host.commit('LoadJobs', [{ ...sample.jobRow(257, 0), _id: 'job-000109' }, sample.jobRow(258, 1)]);
+  await settle();
+  checkRows('job-0001', 'rows added');
+  erase(1);
+  await settle();
+  checkRows('job-000', 'shorter search after rows added');
+  erase(search.value.length);
+  await settle();
+  checkRows('', 'no search');
+  host.commit('DeleteJobs', ['job-000109']);
+  $('table.jobs tbody tr[data-key="0:job-000201"] input').click();
+  await settle();
+  equal($$('table.jobs tbody tr.selected').length, 0, 'no row marked');
 });
 
 test('opening a job loads it with its sheets and shows its record', async () => {

@@ -36,16 +36,22 @@ export function replace(element, ...children) {
   return element;
 }
 
-/** A renderer that rebuilds `element` only when one of its inputs changed (by identity);
- *  answers whether it rebuilt. */
-export function renderWhenChanged(element, build) {
+/** A function that calls `change` only when one of its inputs changed (by identity); answers
+ *  whether it called it. */
+export function whenChanged(change) {
   let last = null;
   return (inputs) => {
     if (last && last.length === inputs.length && last.every((value, i) => Object.is(value, inputs[i]))) return false;
     last = inputs;
-    replace(element, build());
+    change();
     return true;
   };
+}
+
+/** A renderer that rebuilds `element` only when one of its inputs changed (by identity);
+ *  answers whether it rebuilt. */
+export function renderWhenChanged(element, build) {
+  return whenChanged(() => replace(element, build()));
 }
 
 /** A renderer that rebuilds `element` only when its inputs changed in content (compared as JSON

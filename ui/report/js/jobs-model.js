@@ -75,7 +75,7 @@ export class JobList {
     this.sorting = normalisedSorting('t', -1);
     this.order = entryOrder(this.sorting.sign);
     this.version = 0;
-    this.lastView = null;
+    this.views = { version: -1, host: -1, byText: new Map() };   // search results of one version
   }
 
   get size() { return this.entries.size; }
@@ -139,15 +139,25 @@ export class JobList {
    *  ({row, ...}): the table takes the rows of one page only. */
   view(text, hostIndex = -1) {
     const needle = String(text ?? '').trim().toLowerCase();
-    const last = this.lastView;
-    if (last && last.version === this.version && last.needle === needle && last.host === hostIndex) return last.entries;
-    // A longer text only narrows the rows of the shorter one.
-    const narrowing = last && last.version === this.version && last.host === hostIndex && needle.startsWith(last.needle);
-    const from = narrowing ? last.entries : this.sorted;
-    const entries = !needle && hostIndex < 0 ? from
-      : from.filter((entry) => (hostIndex < 0 || entry.host === hostIndex) && entry.search.includes(needle));
-    this.lastView = { version: this.version, needle, host: hostIndex, entries };
+    if (this.views.version !== this.version || this.views.host !== hostIndex) {
+      this.views = { version: this.version, host: hostIndex, byText: new Map() };
+    }
+    const { byText } = this.views;
+    const entries = byText.get(needle) ?? this.filtered(needle, hostIndex, byText);
+    byText.set(needle, entries);
+    // Kept: the results of the texts within this one, which a shorter search goes back to.
+    for (const known of byText.keys()) if (!needle.includes(known)) byText.delete(known);
     return entries;
+  }
+
+  // A row that holds a text holds every text within it: the fewest rows of such a text suffice.
+  filtered(needle, hostIndex, byText) {
+    let from = this.sorted;
+    for (const [known, entries] of byText) if (needle.includes(known) && entries.length < from.length) from = entries;
+    if (!needle && hostIndex < 0) return from;
+    const kept = from.filter((entry) => (hostIndex < 0 || entry.host === hostIndex) && entry.search.includes(needle));
+    // The same rows as an array already kept: one copy less of the whole list.
+    return kept.length === from.length ? from : kept;
   }
 
   /** Forgets a row; `listed`: it is in the sorted rows (not only in the batch being added). */

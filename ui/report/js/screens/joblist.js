@@ -1,6 +1,6 @@
 // The job list of every host: host states, daily results, the sortable job table with
 // paging, opening and deleting jobs.
-import { h, renderWhenChanged } from '../dom.js';
+import { h, replace, patchChildren, renderWhenChanged, whenChanged } from '../dom.js';
 import { t } from '../i18n.js';
 import { update } from '../store.js';
 import { hostsWithStatus } from '../reports.js';
@@ -61,38 +61,69 @@ function headerCell(column, sorting) {
   }, t(`col_${column.label}`), arrow);
 }
 
-function jobRow(row, state, hosts) {
-  const key = rowKey(row);
-  const host = hosts[row.threadId];
-  const selected = state.ui.selectedJobs.has(key);
-  const open = state.currentJob?.index?._id === row._id && state.openJob?.thread === row.threadId;
-  const thumb = row.a === 1 && host?.ip
-    ? h('img', { class: 'thumb', loading: 'lazy', alt: '', src: `http://${host.ip}:5984/morvena-jobs/${encodeURIComponent(row._id)}/front_thumb.png` })
-    : h('span', { class: 'thumb none' });
-  return h('tr', {
-    class: `${selected ? 'selected' : ''}${open ? ' open' : ''}`,
-    'data-key': key,
-    onclick: (event) => {
-      if (event.target.closest('input')) return;
-      actions.loadJob(row.threadId, row._id, '');
+/** A row of the table kept from one render to the next: another search or page changes its texts
+ *  and not its elements, which spares building, styling and laying out a table of new ones. */
+class JobRowView {
+  constructor() {
+    this.row = null;
+    this.thumbUrl = undefined;
+    this.texts = Array.from({ length: 9 }, () => document.createTextNode(''));
+    const [id, customer, press, targetSet, date, score, sheets, counted, time] = this.texts;
+    this.box = h('input', { type: 'checkbox', onchange: (event) => this.select(event.target.checked) });
+    this.checkCell = h('td', { class: 'check' });
+    this.thumbCell = h('td', { class: 'thumb-cell' });
+    this.hostLabel = h('div', { class: 'sub' });
+    this.idCell = h('td', { class: 'job-id' }, id);
+    this.score = h('span', {}, score);
+    this.element = h('tr', {
+      onclick: (event) => {
+        if (event.target.closest('input')) return;
+        actions.loadJob(this.row.threadId, this.row._id, '');
+      },
     },
-  },
-  h('td', { class: 'check' }, row.threadId === DELETING_HOST ? h('input', {
-    type: 'checkbox', checked: selected, 'aria-label': t('select'),
-    onchange: (event) => update((s) => {
-      if (event.target.checked) s.ui.selectedJobs.add(key); else s.ui.selectedJobs.delete(key);
-    }),
-  }) : null),
-  h('td', { class: 'thumb-cell' }, thumb),
-  h('td', { class: 'job-id' }, row._id, hosts.length > 1 ? h('div', { class: 'sub' }, host?.name || host?.ip || '') : null),
-  h('td', {}, text(row.c)),
-  h('td', {}, text(row.p)),
-  h('td', {}, text(row.i)),
-  h('td', { class: 'nowrap' }, dateTime(row.t)),
-  h('td', { class: 'num' }, h('span', { class: `score ${colourClass(row.w)}` }, Number.isFinite(row.s) ? String(Math.round(row.s)) : '–')),
-  h('td', { class: 'num' }, text(row.l)),
-  h('td', { class: 'num' }, text(row.x)),
-  h('td', { class: 'num' }, duration(row.r)));
+    this.checkCell, this.thumbCell, this.idCell, h('td', {}, customer), h('td', {}, press), h('td', {}, targetSet),
+    h('td', { class: 'nowrap' }, date), h('td', { class: 'num' }, this.score), h('td', { class: 'num' }, sheets),
+    h('td', { class: 'num' }, counted), h('td', { class: 'num' }, time));
+  }
+
+  select(checked) {
+    const key = rowKey(this.row);
+    update((s) => { if (checked) s.ui.selectedJobs.add(key); else s.ui.selectedJobs.delete(key); });
+  }
+
+  show(row, state, hosts) {
+    this.row = row;
+    const key = rowKey(row);
+    const host = hosts[row.threadId];
+    const selected = state.ui.selectedJobs.has(key);
+    const open = state.currentJob?.index?._id === row._id && state.openJob?.thread === row.threadId;
+    setText(this.element, 'className', `${selected ? 'selected' : ''}${open ? ' open' : ''}`);
+    if (this.element.dataset.key !== key) this.element.dataset.key = key;
+    const values = [row._id, text(row.c), text(row.p), text(row.i), dateTime(row.t),
+      Number.isFinite(row.s) ? String(Math.round(row.s)) : '–', text(row.l), text(row.x), duration(row.r)];
+    values.forEach((value, i) => setText(this.texts[i], 'data', value));
+    setText(this.score, 'className', `score ${colourClass(row.w)}`);
+    setText(this.box, 'ariaLabel', t('select'));
+    if (this.box.checked !== selected) this.box.checked = selected;
+    showIf(this.checkCell, this.box, row.threadId === DELETING_HOST);
+    setText(this.hostLabel, 'textContent', host?.name || host?.ip || '');
+    showIf(this.idCell, this.hostLabel, hosts.length > 1);
+    this.showThumb(row.a === 1 && host?.ip ? `http://${host.ip}:5984/morvena-jobs/${encodeURIComponent(row._id)}/front_thumb.png` : '');
+  }
+
+  // Another job's picture gets an image of its own: one whose address changed would show the
+  // picture of the job before until the new one has loaded.
+  showThumb(url) {
+    if (url === this.thumbUrl) return;
+    this.thumbUrl = url;
+    replace(this.thumbCell, url ? h('img', { class: 'thumb', loading: 'lazy', alt: '', src: url }) : h('span', { class: 'thumb none' }));
+  }
+}
+
+/** Puts `child` into `parent` or takes it out. */
+function showIf(parent, child, shown) {
+  if (shown && child.parentNode !== parent) parent.append(child);
+  else if (!shown && child.parentNode) child.remove();
 }
 
 function pager(state, pageCount) {
@@ -135,7 +166,12 @@ export function mount(container) {
   const summary = h('div', { class: 'summary' });
   const search = h('input', {
     type: 'search', class: 'search', placeholder: '',
-    oninput: (event) => update((s) => { s.ui.filter = event.target.value; s.ui.page = 0; }),
+    oninput: (event) => update((s) => {
+      s.ui.filter = event.target.value;
+      s.ui.page = 0;
+      // Searching as the key arrives leaves the next frame only the drawing.
+      s.jobs.view(s.ui.filter, s.ui.hostFilter);
+    }),
   });
   const hostSelect = h('select', {
     onchange: (event) => update((s) => { s.ui.hostFilter = Number(event.target.value); s.ui.page = 0; }),
@@ -152,14 +188,17 @@ export function mount(container) {
   // A box of its own that takes no place in the layout, so the daily card stays the summary's item.
   const renderDaily = renderWhenChanged(summary.appendChild(h('div', { style: { display: 'contents' } })), () => dailyCard(lastState));
   const renderHostSelect = renderWhenChanged(hostSelect, () => hostOptions(lastState));
-  const renderTable = renderWhenChanged(table, () => tableOf(lastState, lastShown));
+  const tableHead = table.appendChild(h('thead'));
+  const tableBody = table.appendChild(h('tbody'));
+  const rowViews = [];
+  const renderHead = renderWhenChanged(tableHead, () => headRow(lastState.sorting));
+  const renderBody = whenChanged(() => showRows(tableBody, rowViews, lastShown, lastState));
   // Buttons are rebuilt only when they change: one rebuilt between press and release loses the click.
   const renderDeleteBar = renderWhenChanged(deleteSlot, () => deleteBar(lastState, deletableIds(lastState)));
   const renderPager = renderWhenChanged(pagerSlot, () => (lastPageCount > 1 ? pager(lastState, lastPageCount) : null));
   let lastState = null;
   let lastShown = [];
   let lastPageCount = 1;
-  let lastSelection = '';
 
   return (state) => {
     lastState = state;
@@ -182,11 +221,9 @@ export function mount(container) {
 
     // While a list loads, most pages land outside the rows on screen: the table stays as it is.
     if (shown.length !== lastShown.length || shown.some((row, i) => row !== lastShown[i])) lastShown = shown;
-    const rebuilt = renderTable([lastShown, hostLabels, state.sorting, state.language, state.currentJob, state.openJob,
+    renderHead([state.sorting, state.language]);
+    renderBody([lastShown, hostLabels, state.language, state.currentJob, state.openJob, [...state.ui.selectedJobs].join('\n'),
       shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
-    const selection = [...state.ui.selectedJobs].join('\n');
-    if (rebuilt || selection !== lastSelection) markSelection(table, state.ui.selectedJobs);
-    lastSelection = selection;
     lastPageCount = pageCount;
     renderPager([page, pageCount, state.language]);
   };
@@ -195,16 +232,6 @@ export function mount(container) {
 /** Sets a text only when it changed: each change lays the page out again, at every frame of a loading list. */
 function setText(element, property, value) {
   if (element[property] !== value) element[property] = value;
-}
-
-/** Ticking a row changes its mark only, not the table. */
-function markSelection(table, selectedJobs) {
-  for (const row of table.tBodies[0]?.rows ?? []) {
-    const selected = selectedJobs.has(row.dataset.key);
-    row.classList.toggle('selected', selected);
-    const box = row.cells[0]?.firstElementChild;
-    if (box && box.checked !== selected) box.checked = selected;
-  }
 }
 
 function hostCards(state) {
@@ -218,12 +245,19 @@ function hostOptions(state) {
     hostsWithStatus(state).map((host) => h('option', { value: String(host.index), selected: state.ui.hostFilter === host.index }, host.name || host.ip))];
 }
 
-function tableOf(state, shown) {
+function headRow(sorting) {
+  return h('tr', {}, h('th', { class: 'check' }), h('th', { class: 'thumb-cell' }), columns.map((column) => headerCell(column, sorting)));
+}
+
+/** Shows `shown` in the rows kept in `views`, making more when a page holds more rows. */
+function showRows(body, views, shown, state) {
   const hosts = hostsWithStatus(state);
-  return [h('thead', {}, h('tr', {}, h('th', { class: 'check' }), h('th', { class: 'thumb-cell' }),
-    columns.map((column) => headerCell(column, state.sorting)))),
-  h('tbody', {}, shown.length === 0
-    ? h('tr', { class: 'empty' }, h('td', { colspan: columns.length + 2 },
-      hosts.some((host) => host.state === 'waiting') ? t('loading_jobs') : t('no_jobs')))
-    : shown.map((row) => jobRow(row, state, hosts)))];
+  if (shown.length === 0) {
+    patchChildren(body, [h('tr', { class: 'empty' }, h('td', { colspan: columns.length + 2 },
+      hosts.some((host) => host.state === 'waiting') ? t('loading_jobs') : t('no_jobs')))]);
+    return;
+  }
+  while (views.length < shown.length) views.push(new JobRowView());
+  shown.forEach((row, i) => views[i].show(row, state, hosts));
+  patchChildren(body, views.slice(0, shown.length).map((view) => view.element));
 }
