@@ -41,6 +41,20 @@ std::vector<std::string> TemplateNames(const TAppMVReport& app) {
 class AppOperationsTest : public ::testing::Test {
 protected:
     tasks::MainLoop loop;
+
+    // With no dialog program the page hears why nothing happens, and no path is posted.
+    void ExpectDialogRefused(AppUnderTest& under, const char* operation, const char* element,
+                             const std::string& message) {
+        under.page.Clear();
+        under.dialogs.shown = false;
+        const int before = under.dialogs.answered;
+        under.Call(operation, element);
+        ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == before + 1; }, 5s));
+        const auto messages = under.page.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(message, 0), 0u) << messages[0];
+        EXPECT_TRUE(under.page.Of("event").empty());
+    }
 };
 
 TEST_F(AppOperationsTest, InitialLoadCommitsTheProgramStateInOrder) {
@@ -264,15 +278,8 @@ TEST_F(AppOperationsTest, FolderDialogPostsThePathChangedEventOnlyWhenConfirmed)
     EXPECT_EQ(under.page.entries[0].name, "pathchanged-inputFolder");
     EXPECT_EQ(under.page.entries[0].value, "/srv/input");
 
-    // Without a dialog the page hears why nothing happens.
-    under.page.Clear();
-    under.dialogs.shown = false;
-    under.Call("FolderBrowserDialogKaldo", "inputFolder");
-    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 3; }, 5s));
-    const auto messages = under.page.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Error on folder pick: no folder dialog can be shown", 0), 0u) << messages[0];
-    EXPECT_TRUE(under.page.Of("event").empty());
+    ExpectDialogRefused(under, "FolderBrowserDialogKaldo", "inputFolder",
+                        "Error on folder pick: no folder dialog can be shown");
 }
 
 TEST_F(AppOperationsTest, LogoDialogOffersImageFilesAndPostsTheChosenFile) {
@@ -291,13 +298,8 @@ TEST_F(AppOperationsTest, LogoDialogOffersImageFilesAndPostsTheChosenFile) {
     EXPECT_EQ(events[0].name, "pathchanged-pdf-company-logo");
     EXPECT_EQ(events[0].value, "/srv/logos/acme.png");
 
-    under.page.Clear();
-    under.dialogs.shown = false;
-    under.Call("FileBrowserDialogKaldo", "pdf-company-logo");
-    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 3; }, 5s));
-    const auto messages = under.page.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Error on file pick: no file dialog can be shown", 0), 0u) << messages[0];
+    ExpectDialogRefused(under, "FileBrowserDialogKaldo", "pdf-company-logo",
+                        "Error on file pick: no file dialog can be shown");
 }
 
 TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {
