@@ -141,6 +141,7 @@ struct Printer {
     std::unique_ptr<mv::webview::WebViewLoader> loader;
     std::unique_ptr<mv::pdf::TPDFManager> producer;
     std::string joined, failure;
+    bool warmedUp = false;
 
     Printer() {
         mv::webview::WebViewLoaderOptions options;
@@ -195,6 +196,11 @@ Printer& SharedPrinter() {
 void BM_ReportAgainstOnePrint(benchmark::State& state) {
     Workstation& workstation = WorkstationWith(static_cast<int>(state.range(0)));
     Printer& printer = SharedPrinter();
+    // The first report of a fresh printing view also loads and compiles its page's scripts, as
+    // the first print would: one report warms the view up, untimed, before either is measured.
+    if (!printer.warmedUp && printer.Report(workstation) < 0)
+        return state.SkipWithError(("the report failed: " + printer.failure).c_str());
+    printer.warmedUp = true;
     double reportSeconds = 0, printSeconds = 0;
     int pages = 0, onePrintPages = 0;
     for (auto _ : state) {

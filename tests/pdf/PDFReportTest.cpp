@@ -281,6 +281,11 @@ TEST_F(PDFReportTest, AJobReportOfSeveralPagesGoesToTheChosenFile) {
     EXPECT_EQ(PrintoutFiles(), std::vector<std::string>{"company_logo"});
     // The company logo stands on every page.
     EXPECT_GE(PdfImageCount(target), pages);
+    // Each page embeds a font once: one font asked for at two weights would be embedded
+    // twice in every page, and each embedding lengthens every page's print.
+    const auto fonts = PdfFontNames(target);
+    ASSERT_FALSE(fonts.empty());
+    for (const std::string& font : fonts) EXPECT_LE(std::count(fonts.begin(), fonts.end(), font), pages) << font;
 }
 
 // Tables that grow with a job: every row of every table stands on exactly one page, whole

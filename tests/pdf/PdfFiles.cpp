@@ -171,4 +171,18 @@ int PdfImageCount(const std::filesystem::path& file) {
     return lines > 2 ? static_cast<int>(lines - 2) : 0;
 }
 
+std::vector<std::string> PdfFontNames(const std::filesystem::path& file) {
+    // pdffonts prints two header lines, then one line per font, its name first.
+    std::istringstream listing(CommandOutput("pdffonts " + Quoted(file) + " 2>/dev/null"));
+    std::vector<std::string> names;
+    std::string line;
+    for (int header = 0; header < 2 && std::getline(listing, line); ++header) {}
+    while (std::getline(listing, line)) {
+        std::string name = line.substr(0, line.find(' '));
+        if (const auto tag = name.find('+'); tag != std::string::npos) name.erase(0, tag + 1);
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace mv::pdf::testing

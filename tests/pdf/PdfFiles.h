@@ -28,6 +28,9 @@ int PdfPageCount(const std::filesystem::path& file);
 std::string PdfPageSize(const std::filesystem::path& file);
 /// How many images pdfimages lists in the file.
 int PdfImageCount(const std::filesystem::path& file);
+/// The font names pdffonts lists in the file, one per embedded font, without subset tags
+/// ("ABCDEF+DejaVuSans" gives "DejaVuSans").
+std::vector<std::string> PdfFontNames(const std::filesystem::path& file);
 
 /// A line of text as printed: the words that share a baseline, left to right, and the
 /// line's top and bottom (points from the page's top).
