@@ -318,6 +318,39 @@ test('searching refills the table rows: each shows, marks and offers deletion fo
   equal($$('table.jobs tbody tr.selected').length, 0, 'no row marked');
 });
 
+test('a row that shows another job drops the picture before at once and asks for its own once the rows are drawn', async () => {
+  const search = $('input.search');
+  const searchFor = (text) => {
+    search.value = text;
+    search.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const ids = ['pictured-a', 'pictured-b'];
+  host.commit('LoadJobs', ids.map((id, i) => ({ ...sample.jobRow(300 + i, 0), _id: id, a: 1 })));
+  searchFor(ids[0]);
+  await settle();
+  const firstRow = () => $('table.jobs tbody tr');
+  const pictureOf = (id) => `/morvena-jobs/${id}/front_thumb.png`;
+  const shown = () => {
+    const src = firstRow().querySelector('img.thumb')?.getAttribute('src');
+    return [firstRow().querySelector('td.job-id').firstChild.textContent, src ? new URL(src).pathname : null];
+  };
+  equal(shown(), [ids[0], pictureOf(ids[0])], 'the first job with its picture');
+  // Records arrive after each task that changed the table: the render's, then the picture's.
+  const seen = [];
+  const observer = new MutationObserver(() => seen.push(shown()));
+  observer.observe(firstRow(), { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['src'] });
+  try {
+    searchFor(ids[1]);
+    await settle();
+    equal(seen, [[ids[1], null], [ids[1], pictureOf(ids[1])]], 'the row\'s texts first, without a picture, then its own');
+  } finally {
+    observer.disconnect();
+    searchFor('');
+    host.commit('DeleteJobs', ids);
+    await settle();
+  }
+});
+
 test('opening a job loads it with its sheets and shows its record', async () => {
   $$('table.jobs tbody tr[data-key^="0:"]')[2].querySelector('td.job-id').click();
   await settle();

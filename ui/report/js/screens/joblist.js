@@ -64,9 +64,11 @@ function headerCell(column, sorting) {
 /** A row of the table kept from one render to the next: another search or page changes its texts
  *  and not its elements, which spares building, styling and laying out a table of new ones. */
 class JobRowView {
-  constructor() {
+  constructor(pictures) {
     this.row = null;
+    this.pictures = pictures;
     this.thumbUrl = undefined;
+    this.thumb = null;
     this.texts = Array.from({ length: 9 }, () => document.createTextNode(''));
     const [id, customer, press, targetSet, date, score, sheets, counted, time] = this.texts;
     this.box = h('input', { type: 'checkbox', onchange: (event) => this.select(event.target.checked) });
@@ -112,11 +114,40 @@ class JobRowView {
   }
 
   // Another job's picture gets an image of its own: one whose address changed would show the
-  // picture of the job before until the new one has loaded.
+  // picture of the job before until the new one has loaded. It is asked for once the frame
+  // that shows the row is drawn.
   showThumb(url) {
     if (url === this.thumbUrl) return;
     this.thumbUrl = url;
-    replace(this.thumbCell, url ? h('img', { class: 'thumb', loading: 'lazy', alt: '', src: url }) : h('span', { class: 'thumb none' }));
+    this.thumb = url ? h('img', { class: 'thumb', loading: 'lazy', alt: '' }) : h('span', { class: 'thumb none' });
+    replace(this.thumbCell, this.thumb);
+    if (url) this.pictures.ask(this);
+  }
+
+  loadThumb() {
+    if (this.thumbUrl && !this.thumb.hasAttribute('src')) this.thumb.src = this.thumbUrl;
+  }
+}
+
+/** Asks for the pictures of changed rows once the frame that shows the rows is drawn: a search
+ *  that changes every row would otherwise start a hundred image requests, and handle their
+ *  answers, before its frame. */
+class PictureRequests {
+  constructor() {
+    this.views = new Set();
+    this.timer = 0;
+  }
+
+  ask(view) {
+    this.views.add(view);
+    // Rows render before a frame: a task queued now runs once that frame is drawn.
+    if (!this.timer) this.timer = setTimeout(() => this.load(), 0);
+  }
+
+  load() {
+    this.timer = 0;
+    for (const view of this.views) view.loadThumb();
+    this.views.clear();
   }
 }
 
@@ -191,8 +222,9 @@ export function mount(container) {
   const tableHead = table.appendChild(h('thead'));
   const tableBody = table.appendChild(h('tbody'));
   const rowViews = [];
+  const pictures = new PictureRequests();
   const renderHead = renderWhenChanged(tableHead, () => headRow(lastState.sorting));
-  const renderBody = whenChanged(() => showRows(tableBody, rowViews, lastShown, lastState));
+  const renderBody = whenChanged(() => showRows(tableBody, rowViews, pictures, lastShown, lastState));
   // Buttons are rebuilt only when they change: one rebuilt between press and release loses the click.
   const renderDeleteBar = renderWhenChanged(deleteSlot, () => deleteBar(lastState, deletableIds(lastState)));
   const renderPager = renderWhenChanged(pagerSlot, () => (lastPageCount > 1 ? pager(lastState, lastPageCount) : null));
@@ -250,14 +282,14 @@ function headRow(sorting) {
 }
 
 /** Shows `shown` in the rows kept in `views`, making more when a page holds more rows. */
-function showRows(body, views, shown, state) {
+function showRows(body, views, pictures, shown, state) {
   const hosts = hostsWithStatus(state);
   if (shown.length === 0) {
     patchChildren(body, [h('tr', { class: 'empty' }, h('td', { colspan: columns.length + 2 },
       hosts.some((host) => host.state === 'waiting') ? t('loading_jobs') : t('no_jobs')))]);
     return;
   }
-  while (views.length < shown.length) views.push(new JobRowView());
+  while (views.length < shown.length) views.push(new JobRowView(pictures));
   shown.forEach((row, i) => views[i].show(row, state, hosts));
   patchChildren(body, views.slice(0, shown.length).map((view) => view.element));
 }
