@@ -95,15 +95,15 @@ class PageFiller {
    * out again.
    */
   wholeFitsOnEmptyPage(block, next, part, rows) {
-    const height = this.body.getBoundingClientRect().height + TOLERANCE;
+    const pageHeight = this.body.getBoundingClientRect().height + TOLERANCE;
     const added = [];
     let batch = this.rowsPerPage ?? 8;
-    for (let from = next; from < block.rows.length && part.getBoundingClientRect().height <= height; from += batch, batch *= 2) {
+    for (let from = next; from < block.rows.length && part.getBoundingClientRect().height <= pageHeight; from += batch, batch *= 2) {
       const more = this.rowsOf(block, from, from + batch);
       rows.append(...more);
       added.push(...more);
     }
-    const fits = part.getBoundingClientRect().height <= height;
+    const fits = part.getBoundingClientRect().height <= pageHeight;
     for (const row of added) row.remove();
     return fits;
   }
