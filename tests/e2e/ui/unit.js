@@ -5,6 +5,7 @@ import { state, RENDER_FALLBACK_MS } from '../../../ui/report/js/store.js';
 import { receive } from '../../../ui/report/js/bridge.js';
 import { JobList, sortRows, filterRows, dailyTotals, rowKey } from '../../../ui/report/js/jobs-model.js';
 import { t } from '../../../ui/report/js/i18n.js';
+import { loadJob } from '../../../ui/report/js/actions.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
 import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
@@ -50,6 +51,7 @@ function type(field, text) {
     field.dispatchEvent(new Event('input', { bubbles: true }));
   }
 }
+const withSheets = (record, sheets) => ({ ...record, index: { ...record.index, sheets } });
 const log = (line) => host.deliver({ _log: `2026-12-01T08:00:00.000Z: ${line}` });
 const dialogField = (label) => $$('.dialog-box label').find((l) => l.textContent.startsWith(label))?.querySelector('input');
 const createButton = () => $('.dialog-box .actions button.primary');
@@ -357,12 +359,10 @@ test('opening a job loads it with its sheets and shows its record', async () => 
   const request = JSON.parse(lastCall('LoadJob')[0]);
   equal(Object.keys(request), ['initial', 'thread', 'name', 'sheetAndSide'], 'LoadJob members');
   equal([request.initial, request.thread, request.sheetAndSide], [false, 0, ''], 'LoadJob values');
-  equal(JSON.parse(lastCall('LoadJobSheets')[0]), { job: request.name, thread: 0 }, 'LoadJobSheets');
   check(!$('.screen-job').hidden, 'job view shown');
   check($('.screen-job .spinner'), 'waiting for the job');
 
-  host.commit('LoadCurrentJob', sample.record(request.name, 9, false));
-  host.commit('SetJobSheets', [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]);
+  host.commit('LoadCurrentJob', withSheets(sample.record(request.name, 9, false), [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]));
   await settle();
   equal($$('.measurements tbody tr').length, 9, 'measurement rows');
   equal($('.measurement-no').textContent, 'measurement 9', 'newest measurement shown');
@@ -384,13 +384,13 @@ test('stepping and choosing measurements and sheets', async () => {
   $$('.sheets .chip')[2].click();
   await settle();
   equal(JSON.parse(lastCall('LoadJob')[0]).sheetAndSide, '2Back', 'a sheet loads with its sheet and side');
-  host.commit('LoadCurrentJob', { ...sample.record(state.openJob.name, 9, true) });
+  host.commit('LoadCurrentJob', { ...sample.record(state.openJob.name, 9, true), sheetData: { number: 2, side: 'Back' } });
   await settle();
 });
 
 test('a live reload of the open job keeps the view and shows the new measurement', async () => {
-  const name = state.currentJob.index._id;
-  host.commit('LoadCurrentJob', sample.record(name, 10, true));
+  const { index, sheetData } = state.currentJob;
+  host.commit('LoadCurrentJob', { ...sample.record(index._id, 10, true), sheetData });
   await settle();
   equal($$('.measurements tbody tr').length, 10, 'new measurement listed');
   check(!$('.screen-job').hidden, 'still on the job');
@@ -436,6 +436,7 @@ test('odd job records never break the view', async () => {
       inktargets: [], colorimetric: [{ key: ['a', 'b'], value: { target: null } }], sheet: { scores: 'x', solids: [null, 1] } },
   ];
   for (const record of odd) {
+    loadJob(0, String(record.index?._id ?? ''));
     host.commit('LoadCurrentJob', record);
     await settle();
     check($('.screen-job .job-header'), `rendered ${JSON.stringify(record).slice(0, 40)}`);
@@ -459,6 +460,7 @@ test('report request: job or sheet report, mail settings only with recipients', 
 });
 
 test('the report dialog sends PrintPDF and shows progress and the file', async () => {
+  loadJob(0, 'job-000250');
   host.commit('LoadCurrentJob', sample.record('job-000250', 9, false));
   await settle();
   $('.job-header button.primary').click();
