@@ -32,6 +32,24 @@ function equal(actual, expected, message) {
 // The page renders before the next frame, or after RENDER_FALLBACK_MS without frames (the
 // runner's virtual clock produces none).
 const settle = () => new Promise((resolve) => setTimeout(resolve, RENDER_FALLBACK_MS + 10));
+/** Waits until `condition` holds; false when `limitMs` passed first. */
+async function waitFor(condition, limitMs) {
+  const end = performance.now() + limitMs;
+  while (!condition()) {
+    if (performance.now() > end) return false;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return true;
+}
+/** The controls in sight that a notice lies over (where a click would hit the notice). */
+function coveredControls() {
+  return $$('button, input, select').filter((control) => {
+    const box = control.getBoundingClientRect();
+    if (box.width === 0 || box.bottom <= 0 || box.top >= innerHeight || box.right <= 0 || box.left >= innerWidth) return false;
+    const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    return hit?.closest('.notice') && !control.closest('.notice');
+  });
+}
 const $ = (selector) => document.querySelector(selector);
 const $$ = (selector) => [...document.querySelectorAll(selector)];
 const lastCall = (name) => {
@@ -51,6 +69,18 @@ function type(field, text) {
     field.dispatchEvent(new Event('input', { bubbles: true }));
   }
 }
+/** Runs `body` with a shipped language file, then gives the page its language before. */
+async function withLanguage(code, body) {
+  const before = state.language;
+  host.commit('setLanguage', await (await fetch(`../../../ui/lang/${code}.json`)).json());
+  await settle();
+  try {
+    await body();
+  } finally {
+    host.commit('setLanguage', before);
+    await settle();
+  }
+}
 const withSheets = (record, sheets) => ({ ...record, index: { ...record.index, sheets } });
 const log = (line) => host.deliver({ _log: `2026-12-01T08:00:00.000Z: ${line}` });
 const dialogField = (label) => $$('.dialog-box label').find((l) => l.textContent.startsWith(label))?.querySelector('input');
@@ -60,7 +90,7 @@ async function openDialog() {
   await settle();
 }
 async function closeDialog() {
-  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  $$('.dialog-box .actions button').find((b) => b.textContent === t('close')).click();
   await settle();
 }
 async function show(screen) {
@@ -353,6 +383,32 @@ test('a row that shows another job drops the picture before at once and asks for
   }
 });
 
+test('notices cover no control: information goes by itself, errors stay in a band of their own', async () => {
+  await show('jobs');
+  document.body.style.minWidth = '0';  // the page as wide as the window, its controls in sight
+  host.event('info_with_title', JSON.stringify({ title: '', message: 'Data for MorvenaTVI exported' }));
+  for (const reason of ['first', 'second', 'third']) host.event('error', `Error getting jobs: ${reason}`);
+  await settle();
+  equal([$$('.notice.info').length, $$('.notice.error').length], [1, 3], 'notices shown');
+  window.scrollTo(0, 0);
+  equal(coveredControls().map((control) => control.textContent || control.className), [], 'at the top of the page');
+  window.scrollTo(0, document.documentElement.scrollHeight);
+  const next = $$('.pager button').find((button) => button.textContent === '›');
+  check(!next.disabled && next.getBoundingClientRect().bottom <= innerHeight, 'the pager in sight');
+  const box = next.getBoundingClientRect();
+  document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2).click();
+  await settle();
+  equal(state.ui.page, 1, '"›" takes the click');
+  window.scrollTo(0, 0);
+  check(await waitFor(() => $$('.notice.info').length === 0, 12000), 'the information goes by itself');
+  await settle();
+  equal($$('.notice.error').length, 3, 'errors stay until they are closed');
+  for (const button of $$('.notice button')) button.click();
+  $$('.pager button')[0].click();
+  document.body.style.minWidth = '';
+  await settle();
+});
+
 test('opening a job loads it with its sheets and shows its record', async () => {
   $$('table.jobs tbody tr[data-key^="0:"]')[2].querySelector('td.job-id').click();
   await settle();
@@ -428,6 +484,83 @@ test('CTP export sends the selected measurements of the job database', async () 
   await settle();
 });
 
+test('a job that cannot be opened shows why and the way back, with nothing of the job shown before', () => withLanguage('en', async () => {
+  await show('jobs');
+  const ids = $$('table.jobs tbody tr[data-key^="0:"]').slice(0, 2).map((row) => row.dataset.key.slice(2));
+  const sheets = [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }];
+  const openRow = async (id) => {
+    $(`table.jobs tbody tr[data-key="0:${id}"] td.job-id`).click();
+    await settle();
+  };
+  const cases = [
+    { label: 'another job', open: () => openRow(ids[1]), failed: ids[1] },
+    { label: 'another sheet of the job', open: async () => { $$('.sheets .chip')[2].click(); await settle(); }, failed: `${ids[0]} · ${t('sheet')} 2 ${t('side_Back')}` },
+  ];
+  for (const { label, open, failed } of cases) {
+    await openRow(ids[0]);
+    host.commit('LoadCurrentJob', withSheets(sample.record(ids[0], 9, false), sheets));
+    await settle();
+    check($('.job-header .live') && $('.job-header').textContent.includes(ids[0]), `${label}: the first job shown`);
+    const notices = state.notices.length;
+    await open();
+    host.commit('LoadCurrentJob', withSheets(sample.record(ids[0], 10, true), sheets));  // the first job, reloaded live
+    host.event('error', 'Report is not available for selected job');
+    await settle();
+    const failure = $('.screen-job .job-failure');
+    check(failure, `${label}: the failure shown`);
+    equal(failure.querySelector('h2').textContent, t('job_not_opened', { job: failed }), `${label}: which job`);
+    equal(failure.querySelector('.failed').textContent, 'Report is not available for selected job', `${label}: why`);
+    equal([$('.job-header'), $('.live'), $('.sheets'), $('.measurements'), $('.sections')], [null, null, null, null, null],
+      `${label}: no header, Live badge, sheets or values of the job before`);
+    equal($$('.screen-job button').map((button) => button.textContent), [t('back_to_job_list')], `${label}: no report, no export`);
+    equal(state.notices.length, notices, `${label}: told once, in the view`);
+    failure.querySelector('button').click();
+    await settle();
+    check(!$('.screen-jobs').hidden && $('.screen-job').hidden, `${label}: back to the list`);
+  }
+}));
+
+test('header, sheets, values and the report always belong to the one job shown', () => withLanguage('en', async () => {
+  const [first, second] = $$('table.jobs tbody tr[data-key^="0:"]').slice(0, 2).map((row) => row.dataset.key.slice(2));
+  loadJob(0, first);
+  host.commit('LoadCurrentJob', withSheets(sample.record(first, 9, false), [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]));
+  await settle();
+  $$('.sheets .chip')[2].click();  // sheet 2 Back is asked for; the whole job stays shown until it comes
+  await settle();
+  host.commit('LoadCurrentJob', sample.record(first, 10, true));  // a live reload of the whole job: not the sheet
+  host.commit('LoadJobData_sheet', sample.scoring(second, 3));    // a measurement of another job
+  await settle();
+  equal([$$('.measurements tbody tr').length, $('.measurement-no').textContent], [9, `${t('measurement')} 9`], 'only answers of the job shown');
+  await openDialog();
+  createButton().click();
+  await settle();
+  equal(JSON.parse(lastCall('PrintPDF')[0]).sheetAndSide, '', 'the report is of what is shown');
+  host.event('PDF_Complete', '');
+  await closeDialog();
+  host.commit('LoadCurrentJob', { ...withSheets(sample.record(first, 9, true), [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]), sheetData: { number: 2, side: 'Back' } });
+  await settle();
+  equal($('.sheets .chip.active').textContent, `${t('sheet')} 2 ${t('side_Back')}`, 'the sheet shown');
+  await openDialog();
+  createButton().click();
+  await settle();
+  equal(JSON.parse(lastCall('PrintPDF')[0]).sheetAndSide, '2Back', 'a report of the sheet shown');
+  host.event('PDF_Complete', '');
+  await closeDialog();
+
+  loadJob(1, second);
+  host.commit('LoadCurrentJob', sample.record(first, 11, true));
+  await settle();
+  check(!$('.job-header') && $('.screen-job .spinner'), 'another job: nothing of the first while it loads');
+  host.commit('LoadCurrentJob', withSheets(sample.record(second, 4, false), [{ number: 3, side: 'Front' }]));
+  await settle();
+  equal($$('.sheets .chip').map((chip) => chip.textContent), [t('whole_job'), `${t('sheet')} 3 ${t('side_Front')}`], 'its own sheets');
+  check($('.job-header').textContent.includes(second), 'its own header');
+  $$('.sheets .chip')[1].click();
+  equal(JSON.parse(lastCall('LoadJob')[0]), { initial: false, thread: 1, name: second, sheetAndSide: '3Front' }, 'a sheet of it, from its host');
+  host.commit('LoadCurrentJob', { ...sample.record(second, 4, false), sheetData: { number: 3, side: 'Front' } });
+  await settle();
+}));
+
 test('odd job records never break the view', async () => {
   const odd = [
     {},
@@ -479,7 +612,7 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   equal($('.dialog-box code.path').textContent, '/home/u/job-000250.pdf', 'file shown');
   $$('.dialog-box .print-progress button')[1].click();
   equal(lastCall('SelectFileInFolder'), ['/home/u/job-000250.pdf'], 'show in folder');
-  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  $$('.dialog-box .actions button').find((b) => b.textContent === t('close')).click();
   await settle();
 });
 

@@ -47,6 +47,7 @@ const PREFIXES = [
   ['Error creating pdf document: ', 'program_error_pdf_document'],
   ['File not found: ', 'program_file_not_found'],
   ['Unknown host function: ', 'program_unknown_host_function'],
+  ['not a workstation address: ', 'program_not_an_address'],
 ];
 
 // A reason inside a reason inside a reason is as deep as the program goes.
