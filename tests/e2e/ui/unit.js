@@ -8,7 +8,9 @@ import { t } from '../../../ui/report/js/i18n.js';
 import { loadJob } from '../../../ui/report/js/actions.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
-import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
+import { cleanHosts, isImageFile, hostRowAccepted } from '../../../ui/report/js/screens/settings.js';
+import { isWorkstationAddress } from '../../../ui/report/js/addresses.js';
+import { programText } from '../../../ui/report/js/program-texts.js';
 import { labToCss } from '../../../ui/report/js/colour.js';
 import { lineChart } from '../../../ui/report/printout/charts.js';
 import { tableBlock } from '../../../ui/report/printout/elements.js';
@@ -854,6 +856,38 @@ test('the company logo is chosen as an image file; a path that names none is not
   for (const [path, expected] of cases) equal(isImageFile(path), expected, path);
 });
 
+test('a file chosen in its dialog fills its own field; the rest of the form keeps what was typed', async () => {
+  const field = (label) => $$('.template-editor label').find((l) => l.textContent.startsWith(t(label))).querySelector('input, select');
+  const values = () => [field('company_name').value, field('margin_mm').value, field('paper').value,
+    $('.template-editor .checks input').checked, $('#pdf-company-logo').value];
+  const editor = $('.template-editor');
+  const section = $('.template-editor .checks input').checked;
+  field('company_name').value = '';
+  type(field('company_name'), 'Acme Print & Sons');
+  field('margin_mm').value = '12.5';
+  field('margin_mm').dispatchEvent(new Event('input', { bubbles: true }));
+  field('paper').value = 'A3';
+  field('paper').dispatchEvent(new Event('change'));
+  $('.template-editor .checks input').click();
+  const typed = ['Acme Print & Sons', '12.5', 'A3', !section];
+
+  $('.template-editor .inline button').click();
+  host.event('pathchanged-pdf-company-logo', '/srv/logos/acme-2.png');
+  await settle();
+  check($('.template-editor') === editor, 'the same form');
+  equal(values(), [...typed, '/srv/logos/acme-2.png'], 'the logo field filled, nothing else changed');
+  // The form built anew (another language, a setting saved elsewhere) keeps all of it.
+  host.commit('setLanguage', { ...state.language });
+  host.commit('LoadConfig', { ...state.config, ui_zoom_level: 1.1 });
+  await settle();
+  check($('.template-editor') !== editor, 'the form was built anew');
+  equal(values(), [...typed, '/srv/logos/acme-2.png'], 'what was typed and chosen stays');
+  $('.template-editor .actions button.primary').click();
+  const saved = JSON.parse(lastCall('SaveConfig')[0]).pdf_config[0];
+  equal([saved.company_name, saved.margin, saved.paper, saved.print_report.job_details, saved.company_logo],
+    ['Acme Print & Sons', 12.5, 'A3', !section, '/srv/logos/acme-2.png'], 'saved as typed and chosen');
+});
+
 test('a scan on a computer without a network address tells the user', async () => {
   $('.scan button').click();
   host.commit('SetSearchingIP', 'No IP Address');
@@ -865,6 +899,98 @@ test('a scan on a computer without a network address tells the user', async () =
   check(!card.textContent.includes('No IP Address'), 'no address text shown as an address');
   check(!card.querySelector('button.danger'), 'the scan has ended');
 });
+
+test('a workstation address is checked where it is typed; Save and Apply refuse one that is none', async () => {
+  const cases = [['127.0.0.5', true], ['press-1.local', true], [' 192.168.0.10 ', true], ['127.0.0,5', false], ['127.0.0', false],
+    ['256.1.1.1', false], ['127.0.0.5:5984', false], ['user@press', false], ['press_1', false], ['', false]];
+  for (const [address, expected] of cases) equal(isWorkstationAddress(address), expected, `"${address}"`);
+  equal([hostRowAccepted({ name: '', ip: '' }), hostRowAccepted({ name: 'Press 9', ip: '' })], [true, false], 'an empty row is left out, a named one needs its address');
+
+  await show('settings');
+  const card = () => $$('.settings-grid .card')[0];
+  const button = (text) => [...card().querySelectorAll('button')].find((b) => b.textContent === t(text));
+  button('add_host').click();
+  await settle();
+  const [name, address] = [...card().querySelectorAll('tbody tr:last-child input')];
+  const note = () => card().querySelector('tbody tr:last-child .field-note');
+  type(name, 'Press 9');
+  type(address, '127.0.0,5');
+  address.dispatchEvent(new Event('change'));
+  check(!note().hidden && note().textContent === t('address_invalid'), 'a note at the field');
+  check(note().parentNode === address.parentNode, 'beside the address');
+  equal([button('apply').disabled, button('save').disabled], [true, true], 'Save and Apply refused');
+  const [saves, applies] = [host.calls('SaveConfig').length, host.calls('ReloadRemoteHosts').length];
+  button('apply').click();
+  button('save').click();
+  equal([host.calls('SaveConfig').length, host.calls('ReloadRemoteHosts').length], [saves, applies], 'nothing sent');
+
+  address.value = '127.0.0.';
+  type(address, '5');
+  check(note().hidden && !address.classList.contains('invalid'), 'the note goes once the address is right');
+  equal([button('apply').disabled, button('save').disabled], [false, false], 'Save and Apply offered again');
+  button('save').click();
+  equal(JSON.parse(lastCall('SaveConfig')[0]).remote_hosts.at(-1), { name: 'Press 9', ip: '127.0.0.5' }, 'saved');
+  await settle();
+});
+
+test('in German the page shows dates, times, numbers, sheet sides and the program\'s texts in German', () => withLanguage('de', async () => {
+  const name = 'job-000250';
+  loadJob(0, name);
+  const record = sample.record(name, 9, false);
+  record.density[0].value.average = 1.83;
+  host.commit('LoadCurrentJob', record);
+  await settle();
+  const germanDate = /^\d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}$/;
+  const row = $('.measurements tbody tr');
+  equal(row.children[2].textContent, 'Bogen 1 Widerdruck', 'sheet side of a measurement');
+  check(germanDate.test(row.children[3].textContent), `date of a measurement: ${row.children[3].textContent}`);
+  const densityTable = $$('.sections .card').find((card) => card.textContent.startsWith(t('density'))).querySelector('tbody');
+  equal(densityTable.querySelector('td.num').textContent, '1,83', 'a number');
+  check(/aktualisiert \d{2}:\d{2}:\d{2}/.test($('.job-header .live').textContent), `time of the update: ${$('.job-header .live').textContent}`);
+  host.commit('LoadJobs', rows(3, 1));
+  await show('jobs');
+  const dateCell = $('table.jobs tbody tr td.nowrap');
+  check(germanDate.test(dateCell.textContent), `date in the job list: ${dateCell.textContent}`);
+
+  const texts = [
+    ['Report is not available for selected job', 'Für den gewählten Auftrag ist kein Bericht verfügbar'],
+    ['Error loading report job: Error reading snapshot', 'Fehler beim Laden des Auftrags: Fehler beim Lesen der Auftragswerte'],
+    ['Error getting jobs: Database server is stopped: Couldn\'t connect to server',
+      'Fehler beim Abrufen der Aufträge: Der Datenbankserver ist nicht erreichbar: Couldn\'t connect to server'],
+    ['Error sending email with SMTP: No recipient given', 'Fehler beim Senden der E-Mail über SMTP: Kein Empfänger angegeben'],
+    ['Error saving config: not a workstation address: "127.0.0,5"',
+      'Fehler beim Speichern der Einstellungen: keine Adresse eines Arbeitsplatzes: "127.0.0,5"'],
+    ['Data for MorvenaTVI exported', 'Daten für MorvenaTVI exportiert'],
+    ['Error on file pick: /home/u/logo.png', 'Fehler bei der Dateiauswahl: /home/u/logo.png'],
+    ['A text of no program', 'A text of no program'],
+  ];
+  for (const [sent, shown] of texts) equal(programText(sent), shown, sent);
+
+  // Each way they reach the page: a notice, a titled notice, the view of a job, a message box.
+  host.event('error', 'Error loading measurement: Database server is stopped: timeout');
+  host.event('info_with_title', JSON.stringify({ title: '', message: 'Data for MorvenaTVI exported' }));
+  await settle();
+  equal($$('.notice .notice-text div').map((text) => text.textContent),
+    ['Fehler beim Laden der Messung: Der Datenbankserver ist nicht erreichbar: timeout', 'Daten für MorvenaTVI exportiert'], 'notices');
+  for (const button of $$('.notice button')) button.click();
+  $('table.jobs tbody tr td.job-id').click();
+  host.event('error', 'Report is not available for selected job');
+  await settle();
+  equal($('.job-failure .failed').textContent, 'Für den gewählten Auftrag ist kein Bericht verfügbar', 'the view of a job');
+  window.__mvShowMessage('Error saving config: disk full');
+  const box = $('dialog.mv-message-box');
+  equal([box.querySelector('p').textContent, box.querySelector('button').textContent],
+    ['Fehler beim Speichern der Einstellungen: disk full', 'OK'], 'a message box');
+  box.querySelector('button').click();
+
+  // A text missing from the language file stays in the program's English; its reason is still told in German.
+  const { program_error_saving_config: missing, ...lacking } = state.language;
+  host.commit('setLanguage', lacking);
+  await settle();
+  equal(programText('Error saving config: not a workstation address: "x"'), 'Error saving config: keine Adresse eines Arbeitsplatzes: "x"', 'English where the file has no text');
+  check(missing, 'the German file has the text');
+  await show('jobs');
+}));
 
 test('closing and minimising the program', async () => {
   $('.topbar .icon.close').click();

@@ -153,11 +153,10 @@ function templateDraft(template) {
   return draft;
 }
 
-/** Forgets the edits of a template that is renamed or deleted: a new one of its name starts afresh. */
-function dropTemplateDraft(name) {
-  const drafts = { ...state.ui.templateDrafts };
-  delete drafts[name];
-  state.ui.templateDrafts = drafts;
+/** Forgets the edits of templates that were renamed or deleted: a new one of such a name starts afresh. */
+function keepTemplateDrafts(templates) {
+  const names = new Set(templates.map((template) => String(template.name ?? '')));
+  state.ui.templateDrafts = Object.fromEntries(Object.entries(state.ui.templateDrafts ?? {}).filter(([name]) => names.has(name)));
 }
 
 function templateEditor(template, index, config) {
@@ -208,6 +207,7 @@ export function isImageFile(path) {
 
 function templatesCard(config) {
   const templates = arrayOf(config.pdf_config).filter((item) => item && typeof item === 'object');
+  keepTemplateDrafts(templates);
   const selected = Math.min(Math.max(state.pdfIndex, 0), templates.length - 1);
   const name = h('input', { placeholder: t('template_name'), class: 'medium' });
   const current = templates[selected];
@@ -218,16 +218,8 @@ function templatesCard(config) {
         templates.map((template, i) => h('option', { value: String(i), selected: i === selected }, template.name || '–'))),
       name,
       h('button', { onclick: () => name.value.trim() && actions.addNewPDF('', name.value.trim()) }, t('new_template')),
-      h('button', { disabled: !current, onclick: () => {
-        if (!current || !name.value.trim()) return;
-        dropTemplateDraft(current.name);
-        actions.addNewPDF(current.name, name.value.trim());
-      } }, t('rename')),
-      h('button', { class: 'danger', disabled: !current, onclick: () => {
-        if (!current) return;
-        dropTemplateDraft(current.name);
-        actions.addNewPDF(current.name, '');
-      } }, t('delete'))),
+      h('button', { disabled: !current, onclick: () => current && name.value.trim() && actions.addNewPDF(current.name, name.value.trim()) }, t('rename')),
+      h('button', { class: 'danger', disabled: !current, onclick: () => current && actions.addNewPDF(current.name, '') }, t('delete'))),
     current ? templateEditor(current, selected, config) : h('p', { class: 'muted empty-note' }, t('no_templates')));
 }
 
