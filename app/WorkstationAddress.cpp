@@ -28,7 +28,8 @@ std::vector<std::string_view> Labels(std::string_view text) {
 
 bool IsLabel(std::string_view label) {
     return !label.empty() && label.size() <= kLabelLength && IsLetterOrDigit(label.front()) &&
-           IsLetterOrDigit(label.back()) && std::ranges::all_of(label, [](char c) { return IsLetterOrDigit(c) || c == '-'; });
+           IsLetterOrDigit(label.back()) &&
+           std::ranges::all_of(label, [](char c) { return IsLetterOrDigit(c) || c == '-'; });
 }
 
 bool IsOctet(std::string_view part) {

@@ -37,8 +37,10 @@ TEST(WorkstationAddressTest, TellsAddressesFromTypos) {
         {"", false},
         {std::string(64, 'a'), false},
         {std::string(63, 'a'), true},
-        {std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(61, 'd'), true},
-        {std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(62, 'd'), false},
+        {std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(61, 'd'),
+         true},
+        {std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(62, 'd'),
+         false},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(IsWorkstationAddress(text), expected) << '"' << text << '"';
 }
