@@ -524,8 +524,17 @@ test('a job that cannot be opened shows why and the way back, with nothing of th
 
 test('header, sheets, values and the report always belong to the one job shown', () => withLanguage('en', async () => {
   const [first, second] = $$('table.jobs tbody tr[data-key^="0:"]').slice(0, 2).map((row) => row.dataset.key.slice(2));
+  const sheets = [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }];
+  const reportedSheet = async () => {
+    await openDialog();
+    createButton().click();
+    await settle();
+    host.event('PDF_Complete', '');
+    await closeDialog();
+    return JSON.parse(lastCall('PrintPDF')[0]).sheetAndSide;
+  };
   loadJob(0, first);
-  host.commit('LoadCurrentJob', withSheets(sample.record(first, 9, false), [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]));
+  host.commit('LoadCurrentJob', withSheets(sample.record(first, 9, false), sheets));
   await settle();
   $$('.sheets .chip')[2].click();  // sheet 2 Back is asked for; the whole job stays shown until it comes
   await settle();
@@ -533,21 +542,11 @@ test('header, sheets, values and the report always belong to the one job shown',
   host.commit('LoadJobData_sheet', sample.scoring(second, 3));    // a measurement of another job
   await settle();
   equal([$$('.measurements tbody tr').length, $('.measurement-no').textContent], [9, `${t('measurement')} 9`], 'only answers of the job shown');
-  await openDialog();
-  createButton().click();
-  await settle();
-  equal(JSON.parse(lastCall('PrintPDF')[0]).sheetAndSide, '', 'the report is of what is shown');
-  host.event('PDF_Complete', '');
-  await closeDialog();
-  host.commit('LoadCurrentJob', { ...withSheets(sample.record(first, 9, true), [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]), sheetData: { number: 2, side: 'Back' } });
+  equal(await reportedSheet(), '', 'the report is of what is shown');
+  host.commit('LoadCurrentJob', { ...withSheets(sample.record(first, 9, true), sheets), sheetData: { number: 2, side: 'Back' } });
   await settle();
   equal($('.sheets .chip.active').textContent, `${t('sheet')} 2 ${t('side_Back')}`, 'the sheet shown');
-  await openDialog();
-  createButton().click();
-  await settle();
-  equal(JSON.parse(lastCall('PrintPDF')[0]).sheetAndSide, '2Back', 'a report of the sheet shown');
-  host.event('PDF_Complete', '');
-  await closeDialog();
+  equal(await reportedSheet(), '2Back', 'a report of the sheet shown');
 
   loadJob(1, second);
   host.commit('LoadCurrentJob', sample.record(first, 11, true));
