@@ -104,7 +104,7 @@ function measurementRow(row, score, tags, shown, selected) {
     onclick: (event) => { if (!event.target.closest('input')) actions.loadMeasurementAround(number, 0); } },
   h('td', { class: 'check' }, h('input', { type: 'checkbox', checked: selected, onchange: (event) => toggleMeasurement(number, event.target.checked) })),
   h('td', { class: 'num' }, text(row.key)),
-  h('td', {}, sideText(row.value?.sheet_and_side)),
+  h('td', { class: 'nowrap' }, sideText(row.value?.sheet_and_side)),
   h('td', { class: 'nowrap' }, dateTime(row.value?.timestamp)),
   h('td', { class: 'num' }, h('span', { class: `score ${colourClass(row.value?.color)}` }, isNumber(score) ? String(Math.round(score)) : '–')),
   h('td', {}, arrayOf(tags).map((tag) => h('span', { class: 'tag' }, text(tag)))));
