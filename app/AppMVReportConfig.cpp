@@ -2,6 +2,7 @@
 // file-folder store, saving it, and the language files.
 
 #include "app/AppMVReport.h"
+#include "app/WorkstationAddress.h"
 
 #include "couchdb/CouchDBFileSystem.h"
 #include "foundation/BoundedJson.h"
@@ -56,6 +57,7 @@ void TAppMVReport::SaveConfig(const std::string& freshDoc) {
     try {
         if (!freshDoc.empty()) {
             TAppMVReportConfigDoc fresh = TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(freshDoc));
+            RequireWorkstationAddresses(fresh.remote_hosts, FConfig.remote_hosts);
             fresh._id = kConfigDocument;
             fresh._rev = FCouch->GetDocumentRevision(kConfigDatabase, fresh._id);
             FConfig = std::move(fresh);

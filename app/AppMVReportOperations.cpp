@@ -1,6 +1,7 @@
 // The page operations of the application object.
 
 #include "app/AppMVReport.h"
+#include "app/WorkstationAddress.h"
 
 #include "foundation/BoundedJson.h"
 #include "foundation/TApp.h"
@@ -221,8 +222,11 @@ void TAppMVReport::OpenDevTools() {
     if (FChromeMaster) FChromeMaster->ShowDevTools();
 }
 
+// A host list with an address that is none is not applied, as it is not saved.
 void TAppMVReport::ReloadRemoteHosts(const std::string& configDoc) {
-    ApplyHosts(TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(configDoc)).remote_hosts);
+    const auto hosts = TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(configDoc)).remote_hosts;
+    RequireWorkstationAddresses(hosts, FConfig.remote_hosts);
+    ApplyHosts(hosts);
 }
 
 void TAppMVReport::LoadJobSheets(const std::string& payload) {

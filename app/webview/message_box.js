@@ -1,8 +1,17 @@
-// Shows the host's message boxes as modal dialogs inside the page, one after the other.
+// Shows the host's message boxes as modal dialogs inside the page, one after the other. A page
+// that names the program's texts in its own language sets window.__mvProgramText(text).
 (() => {
   if (window.__mvShowMessage) return;
   const waiting = [];
   let open = false;
+
+  const inPageLanguage = (text) => {
+    try {
+      return typeof window.__mvProgramText === 'function' ? String(window.__mvProgramText(text)) : text;
+    } catch {
+      return text;
+    }
+  };
 
   const showNext = () => {
     if (open || waiting.length === 0 || !document.body) return;
@@ -11,9 +20,9 @@
     dialog.className = 'mv-message-box';
     dialog.style.cssText = 'max-width:40em;font:14px sans-serif;white-space:pre-wrap;';
     const text = document.createElement('p');
-    text.textContent = waiting.shift();
+    text.textContent = inPageLanguage(waiting.shift());
     const ok = document.createElement('button');
-    ok.textContent = 'OK';
+    ok.textContent = inPageLanguage('OK');
     ok.addEventListener('click', () => dialog.close());
     dialog.addEventListener('close', () => { dialog.remove(); open = false; showNext(); });
     dialog.append(text, ok);

@@ -213,6 +213,34 @@ TEST_F(AppOperationsTest, ReloadRemoteHostsRestartsTheWorkersWithoutSaving) {
     EXPECT_EQ(under.app->Hosts()[0].ip, hosts[0]);
 }
 
+TEST_F(AppOperationsTest, AHostListWithAnAddressThatIsNoneIsNeitherSavedNorApplied) {
+    const auto hosts = QuietHosts(1);
+    AppFolderFixture folders(ConfigWithHosts({hosts[0]}));
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    const std::string storedBefore = ReadFile(folders.StoredConfigFile());
+    const Json withTypo = ConfigWithHosts({hosts[0], "127.0.0,5"});
+    const std::pair<const char*, const char*> cases[] = {
+        {"SaveConfig", "Error saving config: not a workstation address: \"127.0.0,5\""},
+        {"ReloadRemoteHosts", "not a workstation address: \"127.0.0,5\""},
+    };
+    for (const auto& [operation, message] : cases) {
+        under.page.Clear();
+        under.Call(operation, withTypo.dump());
+        EXPECT_EQ(under.page.Messages(), std::vector<std::string>{message}) << operation;
+        EXPECT_TRUE(under.page.CommitNames().empty()) << operation;
+        EXPECT_EQ(ReadFile(folders.StoredConfigFile()), storedBefore) << operation;
+        ASSERT_EQ(under.app->Hosts().size(), 1u) << operation;
+        EXPECT_EQ(under.app->JobsManager()->WorkerCount(), 1u) << operation;
+    }
+
+    // A list that holds the address, written right, is saved.
+    under.page.Clear();
+    under.Call("SaveConfig", ConfigWithHosts({hosts[0], "127.0.0.5"}).dump());
+    EXPECT_TRUE(under.page.Messages().empty());
+    EXPECT_EQ(folders.StoredConfig()["remote_hosts"][1]["ip"], "127.0.0.5");
+}
+
 TEST_F(AppOperationsTest, OperationsThatNeedWorkersDoNothingBeforeInitialLoad) {
     AppFolderFixture folders;
     AppUnderTest under(loop, folders);

@@ -145,5 +145,45 @@ TEST_F(MainPageEndToEnd, ListsJobsOpensOneAndFollowsItLive) {
     Shot("report-dialog-live");
 }
 
+TEST_F(MainPageEndToEnd, InGermanAJobThatCannotBeOpenedSaysWhyAndLeavesNothingOfTheJobBefore) {
+    ReportInstallation::Json config = ReportInstallation::ConfigWithHost(peer_->Host());
+    config["language"] = "de";
+    installation_.reset();
+    installation_ = std::make_unique<ReportInstallation>(config);
+    // A measured job whose scoring snapshot is gone: the program has no report of it.
+    const fixture::FixtureJob* broken = nullptr;
+    for (const auto& job : fill_.jobs)
+        if (&job != &NewestJob() && MeasurementsOf(job) > 0) broken = &job;
+    ASSERT_NE(broken, nullptr);
+    fixture::DeleteDocument(fixture::Server(peer_->Url()), "morvena-scoring", broken->id);
+    StartProgram();
+
+    ASSERT_TRUE(probe_->WaitFor(Count("table.jobs tbody tr[data-key]") + " === " + std::to_string(kJobs), 60s))
+        << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
+    const std::string germanDate = R"(/^\d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}$/)";
+    EXPECT_EQ(probe_->Evaluate(germanDate + ".test(document.querySelector('table.jobs tbody td.nowrap').textContent)"),
+              true)
+        << probe_->Evaluate("document.querySelector('table.jobs tbody td.nowrap').textContent");
+
+    const std::string newest = NewestJob().id;
+    probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + newest + "\"] td.job-id').click()");
+    ASSERT_TRUE(probe_->WaitFor("document.querySelector('.job-header .live')", 60s));
+    probe_->Evaluate("document.querySelector('[data-screen=\"jobs\"]').click()");
+    probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + broken->id + "\"] td.job-id').click()");
+    ASSERT_TRUE(probe_->WaitFor("document.querySelector('.job-failure')", 60s))
+        << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.job-failure .failed').textContent"),
+              "Für den gewählten Auftrag ist kein Bericht verfügbar");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.job-failure h2').textContent"),
+              broken->id + " konnte nicht geöffnet werden");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.screen-job').textContent.includes('" + newest + "')"), false)
+        << "nothing of the job before";
+    EXPECT_EQ(probe_->Evaluate(Count(".job-header, .live, .sheets, .measurements")), 0);
+    Shot("job-not-opened-de");
+
+    probe_->Evaluate("document.querySelector('.job-failure button').click()");
+    EXPECT_TRUE(probe_->WaitFor("!document.querySelector('.screen-jobs').hidden", 10s));
+}
+
 }  // namespace
 }  // namespace mv::e2e

@@ -2,8 +2,9 @@
 # for, or when the shipped language files do not have the same keys.
 # -DSOURCE_DIR=<repo>
 #
-# A text is asked for as t('key') or t("key"); a key made at run time, t(`prefix_${...}`),
-# needs at least one key of that prefix.
+# A text is asked for as t('key'), t("key") or translated('key'); a key made at run time,
+# t(`prefix_${...}`), needs at least one key of that prefix. The program's own texts are looked
+# up by the keys of a table, each a quoted 'program_...'.
 cmake_policy(VERSION 3.19)
 file(GLOB_RECURSE sources "${SOURCE_DIR}/ui/report/js/*.js" "${SOURCE_DIR}/ui/report/printout/*.js")
 file(GLOB languages "${SOURCE_DIR}/ui/lang/*.json")
@@ -15,15 +16,20 @@ set(keys "")
 set(prefixes "")
 foreach(source IN LISTS sources)
   file(READ "${source}" code)
-  string(REGEX MATCHALL "[^A-Za-z0-9_.$]t\\([\"'][A-Za-z0-9_]+[\"']" calls "${code}")
+  string(REGEX MATCHALL "[^A-Za-z0-9_.$](t|translated)\\([\"'][A-Za-z0-9_]+[\"']" calls "${code}")
   foreach(call IN LISTS calls)
-    string(REGEX REPLACE ".*t\\([\"']([A-Za-z0-9_]+)[\"']" "\\1" key "${call}")
+    string(REGEX REPLACE ".*\\([\"']([A-Za-z0-9_]+)[\"']" "\\1" key "${call}")
     list(APPEND keys "${key}")
   endforeach()
-  string(REGEX MATCHALL "[^A-Za-z0-9_.$]t\\(`[A-Za-z0-9_]*\\$\\{" calls "${code}")
+  string(REGEX MATCHALL "[^A-Za-z0-9_.$](t|translated)\\(`[A-Za-z0-9_]*\\$\\{" calls "${code}")
   foreach(call IN LISTS calls)
-    string(REGEX REPLACE ".*t\\(`([A-Za-z0-9_]*)\\$\\{" "\\1" prefix "${call}")
+    string(REGEX REPLACE ".*\\(`([A-Za-z0-9_]*)\\$\\{" "\\1" prefix "${call}")
     list(APPEND prefixes "${prefix}")
+  endforeach()
+  string(REGEX MATCHALL "[\"']program_[A-Za-z0-9_]+[\"']" named "${code}")
+  foreach(name IN LISTS named)
+    string(REGEX REPLACE "[\"']" "" key "${name}")
+    list(APPEND keys "${key}")
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES keys)

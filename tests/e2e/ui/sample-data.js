@@ -76,6 +76,7 @@
 
   // Answers the page like the program does, with two hosts: one up with `jobCount` jobs, one down.
   function scenario(jobCount) {
+    let openJob = '';
     return async (name, arg, host) => {
       if (name === 'InitialLoad') {
         host.commit('SetAppVersion', '1.0.0.0');
@@ -95,12 +96,11 @@
         host.commit('SetDailyReportData', { ip: '127.0.0.2', data: [{ key: '2026-12-01', value: { total_green: 14, total_yellow: 5, total_red: 2 } }], jobs: [] });
       } else if (name === 'LoadJob') {
         const request = JSON.parse(arg);
+        openJob = request.name;
         host.commit('LoadCurrentJob', record(request.name, 9, request.initial));
-      } else if (name === 'LoadJobSheets') {
-        host.commit('SetJobSheets', [{ number: 1, side: 'Front', status: {} }, { number: 1, side: 'Back', status: {} }]);
       } else if (name === 'LoadMeasurementAround') {
         const step = JSON.parse(arg);
-        host.commit('LoadJobData_sheet', scoring('job-000003', Math.max(1, Math.min(9, step.current + step.isPlus))));
+        host.commit('LoadJobData_sheet', scoring(openJob, Math.max(1, Math.min(9, step.current + step.isPlus))));
       } else if (name === 'SetLanguage') {
         config.language = arg;
         host.commit('LoadConfig', config);

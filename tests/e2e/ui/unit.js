@@ -5,9 +5,12 @@ import { state, RENDER_FALLBACK_MS } from '../../../ui/report/js/store.js';
 import { receive } from '../../../ui/report/js/bridge.js';
 import { JobList, sortRows, filterRows, dailyTotals, rowKey } from '../../../ui/report/js/jobs-model.js';
 import { t } from '../../../ui/report/js/i18n.js';
+import { loadJob } from '../../../ui/report/js/actions.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
-import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
+import { cleanHosts, isImageFile, hostRowAccepted } from '../../../ui/report/js/screens/settings.js';
+import { isWorkstationAddress } from '../../../ui/report/js/addresses.js';
+import { programText } from '../../../ui/report/js/program-texts.js';
 import { labToCss } from '../../../ui/report/js/colour.js';
 import { lineChart } from '../../../ui/report/printout/charts.js';
 import { el, numberColumn, tableBlock, textColumn } from '../../../ui/report/printout/elements.js';
@@ -31,6 +34,24 @@ function equal(actual, expected, message) {
 // The page renders before the next frame, or after RENDER_FALLBACK_MS without frames (the
 // runner's virtual clock produces none).
 const settle = () => new Promise((resolve) => setTimeout(resolve, RENDER_FALLBACK_MS + 10));
+/** Waits until `condition` holds; false when `limitMs` passed first. */
+async function waitFor(condition, limitMs) {
+  const end = performance.now() + limitMs;
+  while (!condition()) {
+    if (performance.now() > end) return false;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return true;
+}
+/** The controls in sight that a notice lies over (where a click would hit the notice). */
+function coveredControls() {
+  return $$('button, input, select').filter((control) => {
+    const box = control.getBoundingClientRect();
+    if (box.width === 0 || box.bottom <= 0 || box.top >= innerHeight || box.right <= 0 || box.left >= innerWidth) return false;
+    const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    return hit?.closest('.notice') && !control.closest('.notice');
+  });
+}
 const $ = (selector) => document.querySelector(selector);
 const $$ = (selector) => [...document.querySelectorAll(selector)];
 const lastCall = (name) => {
@@ -50,6 +71,19 @@ function type(field, text) {
     field.dispatchEvent(new Event('input', { bubbles: true }));
   }
 }
+/** Runs `body` with a shipped language file, then gives the page its language before. */
+async function withLanguage(code, body) {
+  const before = state.language;
+  host.commit('setLanguage', await (await fetch(`../../../ui/lang/${code}.json`)).json());
+  await settle();
+  try {
+    await body();
+  } finally {
+    host.commit('setLanguage', before);
+    await settle();
+  }
+}
+const withSheets = (record, sheets) => ({ ...record, index: { ...record.index, sheets } });
 const log = (line) => host.deliver({ _log: `2026-12-01T08:00:00.000Z: ${line}` });
 const dialogField = (label) => $$('.dialog-box label').find((l) => l.textContent.startsWith(label))?.querySelector('input');
 const createButton = () => $('.dialog-box .actions button.primary');
@@ -58,7 +92,7 @@ async function openDialog() {
   await settle();
 }
 async function closeDialog() {
-  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  $$('.dialog-box .actions button').find((b) => b.textContent === t('close')).click();
   await settle();
 }
 async function show(screen) {
@@ -351,18 +385,42 @@ test('a row that shows another job drops the picture before at once and asks for
   }
 });
 
+test('notices cover no control: information goes by itself, errors stay in a band of their own', async () => {
+  await show('jobs');
+  document.body.style.minWidth = '0';  // the page as wide as the window, its controls in sight
+  host.event('info_with_title', JSON.stringify({ title: '', message: 'Data for MorvenaTVI exported' }));
+  for (const reason of ['first', 'second', 'third']) host.event('error', `Error getting jobs: ${reason}`);
+  await settle();
+  equal([$$('.notice.info').length, $$('.notice.error').length], [1, 3], 'notices shown');
+  window.scrollTo(0, 0);
+  equal(coveredControls().map((control) => control.textContent || control.className), [], 'at the top of the page');
+  window.scrollTo(0, document.documentElement.scrollHeight);
+  const next = $$('.pager button').find((button) => button.textContent === '›');
+  check(!next.disabled && next.getBoundingClientRect().bottom <= innerHeight, 'the pager in sight');
+  const box = next.getBoundingClientRect();
+  document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2).click();
+  await settle();
+  equal(state.ui.page, 1, '"›" takes the click');
+  window.scrollTo(0, 0);
+  check(await waitFor(() => $$('.notice.info').length === 0, 12000), 'the information goes by itself');
+  await settle();
+  equal($$('.notice.error').length, 3, 'errors stay until they are closed');
+  for (const button of $$('.notice button')) button.click();
+  $$('.pager button')[0].click();
+  document.body.style.minWidth = '';
+  await settle();
+});
+
 test('opening a job loads it with its sheets and shows its record', async () => {
   $$('table.jobs tbody tr[data-key^="0:"]')[2].querySelector('td.job-id').click();
   await settle();
   const request = JSON.parse(lastCall('LoadJob')[0]);
   equal(Object.keys(request), ['initial', 'thread', 'name', 'sheetAndSide'], 'LoadJob members');
   equal([request.initial, request.thread, request.sheetAndSide], [false, 0, ''], 'LoadJob values');
-  equal(JSON.parse(lastCall('LoadJobSheets')[0]), { job: request.name, thread: 0 }, 'LoadJobSheets');
   check(!$('.screen-job').hidden, 'job view shown');
   check($('.screen-job .spinner'), 'waiting for the job');
 
-  host.commit('LoadCurrentJob', sample.record(request.name, 9, false));
-  host.commit('SetJobSheets', [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]);
+  host.commit('LoadCurrentJob', withSheets(sample.record(request.name, 9, false), [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }]));
   await settle();
   equal($$('.measurements tbody tr').length, 9, 'measurement rows');
   equal($('.measurement-no').textContent, 'measurement 9', 'newest measurement shown');
@@ -384,13 +442,13 @@ test('stepping and choosing measurements and sheets', async () => {
   $$('.sheets .chip')[2].click();
   await settle();
   equal(JSON.parse(lastCall('LoadJob')[0]).sheetAndSide, '2Back', 'a sheet loads with its sheet and side');
-  host.commit('LoadCurrentJob', { ...sample.record(state.openJob.name, 9, true) });
+  host.commit('LoadCurrentJob', { ...sample.record(state.openJob.name, 9, true), sheetData: { number: 2, side: 'Back' } });
   await settle();
 });
 
 test('a live reload of the open job keeps the view and shows the new measurement', async () => {
-  const name = state.currentJob.index._id;
-  host.commit('LoadCurrentJob', sample.record(name, 10, true));
+  const { index, sheetData } = state.currentJob;
+  host.commit('LoadCurrentJob', { ...sample.record(index._id, 10, true), sheetData });
   await settle();
   equal($$('.measurements tbody tr').length, 10, 'new measurement listed');
   check(!$('.screen-job').hidden, 'still on the job');
@@ -428,6 +486,82 @@ test('CTP export sends the selected measurements of the job database', async () 
   await settle();
 });
 
+test('a job that cannot be opened shows why and the way back, with nothing of the job shown before', () => withLanguage('en', async () => {
+  await show('jobs');
+  const ids = $$('table.jobs tbody tr[data-key^="0:"]').slice(0, 2).map((row) => row.dataset.key.slice(2));
+  const sheets = [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }];
+  const openRow = async (id) => {
+    $(`table.jobs tbody tr[data-key="0:${id}"] td.job-id`).click();
+    await settle();
+  };
+  const cases = [
+    { label: 'another job', open: () => openRow(ids[1]), failed: ids[1] },
+    { label: 'another sheet of the job', open: async () => { $$('.sheets .chip')[2].click(); await settle(); }, failed: `${ids[0]} · ${t('sheet')} 2 ${t('side_Back')}` },
+  ];
+  for (const { label, open, failed } of cases) {
+    await openRow(ids[0]);
+    host.commit('LoadCurrentJob', withSheets(sample.record(ids[0], 9, false), sheets));
+    await settle();
+    check($('.job-header .live') && $('.job-header').textContent.includes(ids[0]), `${label}: the first job shown`);
+    const notices = state.notices.length;
+    await open();
+    host.commit('LoadCurrentJob', withSheets(sample.record(ids[0], 10, true), sheets));  // the first job, reloaded live
+    host.event('error', 'Report is not available for selected job');
+    await settle();
+    const failure = $('.screen-job .job-failure');
+    check(failure, `${label}: the failure shown`);
+    equal(failure.querySelector('h2').textContent, t('job_not_opened', { job: failed }), `${label}: which job`);
+    equal(failure.querySelector('.failed').textContent, 'Report is not available for selected job', `${label}: why`);
+    equal([$('.job-header'), $('.live'), $('.sheets'), $('.measurements'), $('.sections')], [null, null, null, null, null],
+      `${label}: no header, Live badge, sheets or values of the job before`);
+    equal($$('.screen-job button').map((button) => button.textContent), [t('back_to_job_list')], `${label}: no report, no export`);
+    equal(state.notices.length, notices, `${label}: told once, in the view`);
+    failure.querySelector('button').click();
+    await settle();
+    check(!$('.screen-jobs').hidden && $('.screen-job').hidden, `${label}: back to the list`);
+  }
+}));
+
+test('header, sheets, values and the report always belong to the one job shown', () => withLanguage('en', async () => {
+  const [first, second] = $$('table.jobs tbody tr[data-key^="0:"]').slice(0, 2).map((row) => row.dataset.key.slice(2));
+  const sheets = [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }];
+  const reportedSheet = async () => {
+    await openDialog();
+    createButton().click();
+    await settle();
+    host.event('PDF_Complete', '');
+    await closeDialog();
+    return JSON.parse(lastCall('PrintPDF')[0]).sheetAndSide;
+  };
+  loadJob(0, first);
+  host.commit('LoadCurrentJob', withSheets(sample.record(first, 9, false), sheets));
+  await settle();
+  $$('.sheets .chip')[2].click();  // sheet 2 Back is asked for; the whole job stays shown until it comes
+  await settle();
+  host.commit('LoadCurrentJob', sample.record(first, 10, true));  // a live reload of the whole job: not the sheet
+  host.commit('LoadJobData_sheet', sample.scoring(second, 3));    // a measurement of another job
+  await settle();
+  equal([$$('.measurements tbody tr').length, $('.measurement-no').textContent], [9, `${t('measurement')} 9`], 'only answers of the job shown');
+  equal(await reportedSheet(), '', 'the report is of what is shown');
+  host.commit('LoadCurrentJob', { ...withSheets(sample.record(first, 9, true), sheets), sheetData: { number: 2, side: 'Back' } });
+  await settle();
+  equal($('.sheets .chip.active').textContent, `${t('sheet')} 2 ${t('side_Back')}`, 'the sheet shown');
+  equal(await reportedSheet(), '2Back', 'a report of the sheet shown');
+
+  loadJob(1, second);
+  host.commit('LoadCurrentJob', sample.record(first, 11, true));
+  await settle();
+  check(!$('.job-header') && $('.screen-job .spinner'), 'another job: nothing of the first while it loads');
+  host.commit('LoadCurrentJob', withSheets(sample.record(second, 4, false), [{ number: 3, side: 'Front' }]));
+  await settle();
+  equal($$('.sheets .chip').map((chip) => chip.textContent), [t('whole_job'), `${t('sheet')} 3 ${t('side_Front')}`], 'its own sheets');
+  check($('.job-header').textContent.includes(second), 'its own header');
+  $$('.sheets .chip')[1].click();
+  equal(JSON.parse(lastCall('LoadJob')[0]), { initial: false, thread: 1, name: second, sheetAndSide: '3Front' }, 'a sheet of it, from its host');
+  host.commit('LoadCurrentJob', { ...sample.record(second, 4, false), sheetData: { number: 3, side: 'Front' } });
+  await settle();
+}));
+
 test('odd job records never break the view', async () => {
   const odd = [
     {},
@@ -436,6 +570,7 @@ test('odd job records never break the view', async () => {
       inktargets: [], colorimetric: [{ key: ['a', 'b'], value: { target: null } }], sheet: { scores: 'x', solids: [null, 1] } },
   ];
   for (const record of odd) {
+    loadJob(0, String(record.index?._id ?? ''));
     host.commit('LoadCurrentJob', record);
     await settle();
     check($('.screen-job .job-header'), `rendered ${JSON.stringify(record).slice(0, 40)}`);
@@ -459,6 +594,7 @@ test('report request: job or sheet report, mail settings only with recipients', 
 });
 
 test('the report dialog sends PrintPDF and shows progress and the file', async () => {
+  loadJob(0, 'job-000250');
   host.commit('LoadCurrentJob', sample.record('job-000250', 9, false));
   await settle();
   $('.job-header button.primary').click();
@@ -477,7 +613,7 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   equal($('.dialog-box code.path').textContent, '/home/u/job-000250.pdf', 'file shown');
   $$('.dialog-box .print-progress button')[1].click();
   equal(lastCall('SelectFileInFolder'), ['/home/u/job-000250.pdf'], 'show in folder');
-  $$('.dialog-box .actions button').find((b) => b.textContent === 'close').click();
+  $$('.dialog-box .actions button').find((b) => b.textContent === t('close')).click();
   await settle();
 });
 
@@ -719,6 +855,38 @@ test('the company logo is chosen as an image file; a path that names none is not
   for (const [path, expected] of cases) equal(isImageFile(path), expected, path);
 });
 
+test('a file chosen in its dialog fills its own field; the rest of the form keeps what was typed', async () => {
+  const field = (label) => $$('.template-editor label').find((l) => l.textContent.startsWith(t(label))).querySelector('input, select');
+  const values = () => [field('company_name').value, field('margin_mm').value, field('paper').value,
+    $('.template-editor .checks input').checked, $('#pdf-company-logo').value];
+  const editor = $('.template-editor');
+  const section = $('.template-editor .checks input').checked;
+  field('company_name').value = '';
+  type(field('company_name'), 'Acme Print & Sons');
+  field('margin_mm').value = '12.5';
+  field('margin_mm').dispatchEvent(new Event('input', { bubbles: true }));
+  field('paper').value = 'A3';
+  field('paper').dispatchEvent(new Event('change'));
+  $('.template-editor .checks input').click();
+  const typed = ['Acme Print & Sons', '12.5', 'A3', !section];
+
+  $('.template-editor .inline button').click();
+  host.event('pathchanged-pdf-company-logo', '/srv/logos/acme-2.png');
+  await settle();
+  check($('.template-editor') === editor, 'the same form');
+  equal(values(), [...typed, '/srv/logos/acme-2.png'], 'the logo field filled, nothing else changed');
+  // The form built anew (another language, a setting saved elsewhere) keeps all of it.
+  host.commit('setLanguage', { ...state.language });
+  host.commit('LoadConfig', { ...state.config, ui_zoom_level: 1.1 });
+  await settle();
+  check($('.template-editor') !== editor, 'the form was built anew');
+  equal(values(), [...typed, '/srv/logos/acme-2.png'], 'what was typed and chosen stays');
+  $('.template-editor .actions button.primary').click();
+  const saved = JSON.parse(lastCall('SaveConfig')[0]).pdf_config[0];
+  equal([saved.company_name, saved.margin, saved.paper, saved.print_report.job_details, saved.company_logo],
+    ['Acme Print & Sons', 12.5, 'A3', !section, '/srv/logos/acme-2.png'], 'saved as typed and chosen');
+});
+
 test('a scan on a computer without a network address tells the user', async () => {
   $('.scan button').click();
   host.commit('SetSearchingIP', 'No IP Address');
@@ -730,6 +898,98 @@ test('a scan on a computer without a network address tells the user', async () =
   check(!card.textContent.includes('No IP Address'), 'no address text shown as an address');
   check(!card.querySelector('button.danger'), 'the scan has ended');
 });
+
+test('a workstation address is checked where it is typed; Save and Apply refuse one that is none', async () => {
+  const cases = [['127.0.0.5', true], ['press-1.local', true], [' 192.168.0.10 ', true], ['127.0.0,5', false], ['127.0.0', false],
+    ['256.1.1.1', false], ['127.0.0.5:5984', false], ['user@press', false], ['press_1', false], ['', false]];
+  for (const [address, expected] of cases) equal(isWorkstationAddress(address), expected, `"${address}"`);
+  equal([hostRowAccepted({ name: '', ip: '' }), hostRowAccepted({ name: 'Press 9', ip: '' })], [true, false], 'an empty row is left out, a named one needs its address');
+
+  await show('settings');
+  const card = () => $$('.settings-grid .card')[0];
+  const button = (text) => [...card().querySelectorAll('button')].find((b) => b.textContent === t(text));
+  button('add_host').click();
+  await settle();
+  const [name, address] = [...card().querySelectorAll('tbody tr:last-child input')];
+  const note = () => card().querySelector('tbody tr:last-child .field-note');
+  type(name, 'Press 9');
+  type(address, '127.0.0,5');
+  address.dispatchEvent(new Event('change'));
+  check(!note().hidden && note().textContent === t('address_invalid'), 'a note at the field');
+  check(note().parentNode === address.parentNode, 'beside the address');
+  equal([button('apply').disabled, button('save').disabled], [true, true], 'Save and Apply refused');
+  const [saves, applies] = [host.calls('SaveConfig').length, host.calls('ReloadRemoteHosts').length];
+  button('apply').click();
+  button('save').click();
+  equal([host.calls('SaveConfig').length, host.calls('ReloadRemoteHosts').length], [saves, applies], 'nothing sent');
+
+  address.value = '127.0.0.';
+  type(address, '5');
+  check(note().hidden && !address.classList.contains('invalid'), 'the note goes once the address is right');
+  equal([button('apply').disabled, button('save').disabled], [false, false], 'Save and Apply offered again');
+  button('save').click();
+  equal(JSON.parse(lastCall('SaveConfig')[0]).remote_hosts.at(-1), { name: 'Press 9', ip: '127.0.0.5' }, 'saved');
+  await settle();
+});
+
+test('in German the page shows dates, times, numbers, sheet sides and the program\'s texts in German', () => withLanguage('de', async () => {
+  const name = 'job-000250';
+  loadJob(0, name);
+  const record = sample.record(name, 9, false);
+  record.density[0].value.average = 1.83;
+  host.commit('LoadCurrentJob', record);
+  await settle();
+  const germanDate = /^\d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}$/;
+  const row = $('.measurements tbody tr');
+  equal(row.children[2].textContent, 'Bogen 1 Widerdruck', 'sheet side of a measurement');
+  check(germanDate.test(row.children[3].textContent), `date of a measurement: ${row.children[3].textContent}`);
+  const densityTable = $$('.sections .card').find((card) => card.textContent.startsWith(t('density'))).querySelector('tbody');
+  equal(densityTable.querySelector('td.num').textContent, '1,83', 'a number');
+  check(/aktualisiert \d{2}:\d{2}:\d{2}/.test($('.job-header .live').textContent), `time of the update: ${$('.job-header .live').textContent}`);
+  host.commit('LoadJobs', rows(3, 1));
+  await show('jobs');
+  const dateCell = $('table.jobs tbody tr td.nowrap');
+  check(germanDate.test(dateCell.textContent), `date in the job list: ${dateCell.textContent}`);
+
+  const texts = [
+    ['Report is not available for selected job', 'Für den gewählten Auftrag ist kein Bericht verfügbar'],
+    ['Error loading report job: Error reading snapshot', 'Fehler beim Laden des Auftrags: Fehler beim Lesen der Auftragswerte'],
+    ['Error getting jobs: Database server is stopped: Couldn\'t connect to server',
+      'Fehler beim Abrufen der Aufträge: Der Datenbankserver ist nicht erreichbar: Couldn\'t connect to server'],
+    ['Error sending email with SMTP: No recipient given', 'Fehler beim Senden der E-Mail über SMTP: Kein Empfänger angegeben'],
+    ['Error saving config: not a workstation address: "127.0.0,5"',
+      'Fehler beim Speichern der Einstellungen: keine Adresse eines Arbeitsplatzes: "127.0.0,5"'],
+    ['Data for MorvenaTVI exported', 'Daten für MorvenaTVI exportiert'],
+    ['Error on file pick: /home/u/logo.png', 'Fehler bei der Dateiauswahl: /home/u/logo.png'],
+    ['A text of no program', 'A text of no program'],
+  ];
+  for (const [sent, shown] of texts) equal(programText(sent), shown, sent);
+
+  // Each way they reach the page: a notice, a titled notice, the view of a job, a message box.
+  host.event('error', 'Error loading measurement: Database server is stopped: timeout');
+  host.event('info_with_title', JSON.stringify({ title: '', message: 'Data for MorvenaTVI exported' }));
+  await settle();
+  equal($$('.notice .notice-text div').map((text) => text.textContent),
+    ['Fehler beim Laden der Messung: Der Datenbankserver ist nicht erreichbar: timeout', 'Daten für MorvenaTVI exportiert'], 'notices');
+  for (const button of $$('.notice button')) button.click();
+  $('table.jobs tbody tr td.job-id').click();
+  host.event('error', 'Report is not available for selected job');
+  await settle();
+  equal($('.job-failure .failed').textContent, 'Für den gewählten Auftrag ist kein Bericht verfügbar', 'the view of a job');
+  window.__mvShowMessage('Error saving config: disk full');
+  const box = $('dialog.mv-message-box');
+  equal([box.querySelector('p').textContent, box.querySelector('button').textContent],
+    ['Fehler beim Speichern der Einstellungen: disk full', 'OK'], 'a message box');
+  box.querySelector('button').click();
+
+  // A text missing from the language file stays in the program's English; its reason is still told in German.
+  const { program_error_saving_config: missing, ...lacking } = state.language;
+  host.commit('setLanguage', lacking);
+  await settle();
+  equal(programText('Error saving config: not a workstation address: "x"'), 'Error saving config: keine Adresse eines Arbeitsplatzes: "x"', 'English where the file has no text');
+  check(missing, 'the German file has the text');
+  await show('jobs');
+}));
 
 test('closing and minimising the program', async () => {
   $('.topbar .icon.close').click();

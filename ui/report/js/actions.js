@@ -2,22 +2,20 @@
 import { call } from './bridge.js';
 import { state, update, hostsInUse } from './store.js';
 import { daysAgo } from './format.js';
+import { startJobLoad } from './job-loading.js';
 
 export const initialLoad = () => call('InitialLoad');
 export const closeApplication = () => call('CloseApplication');
 export const minimizeApplication = () => call('MinimizeApplication');
 
-/** Opens a job of host `thread`; `initial` keeps the page where it is (a reopened job). */
+/** Opens a job of host `thread`; `initial` keeps the page where it is (a reopened job). The
+ *  job record names its sheets, so they are not asked for apart from it. */
 export function loadJob(thread, name, sheetAndSide = '', initial = false) {
   update((s) => {
-    s.openJob = { thread, name, sheetAndSide };
-    s.loadingJob = true;
-    s.loadJobStartedAt = performance.now();
+    startJobLoad(s, { thread, name, sheetAndSide });
     if (!initial) s.screen = 'job';
-    if (s.currentJob?.index?._id !== name) s.sheets = [];
   });
   call('LoadJob', { initial, thread, name, sheetAndSide });
-  call('LoadJobSheets', { job: name, thread });
 }
 
 /** Shows measurement `current` (step 0) or the one before (-1) or after (1) it. */

@@ -1,4 +1,6 @@
-// Values as the page shows them; a missing or odd value never breaks a cell.
+// Values as the page shows them, in the forms of the language's "lang_code" as the reports
+// use them; a missing or odd value never breaks a cell.
+import { formatDateTime, formatNumber, formatTime } from '../printout/texts.js';
 
 export function isNumber(value) {
   return typeof value === 'number' && Number.isFinite(value);
@@ -7,24 +9,19 @@ export function isNumber(value) {
 /** A number with `digits` decimals; "–" when there is none. */
 export function number(value, digits = 2) {
   const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return isNumber(n) ? n.toFixed(digits) : '–';
+  return isNumber(n) ? formatNumber(n, digits) : '–';
 }
 
-/** A date and time "yyyy-mm-dd hh:mm" from an ISO text; the text itself when it is none. */
+/** A date and time from an ISO text; the text itself when it is none. */
 export function dateTime(value) {
   if (typeof value !== 'string' || value === '') return '–';
-  const date = new Date(value);
-  if (Number.isNaN(date.getTime())) return value;
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
+  return formatDateTime(value) || value;
 }
 
-/** The local time of a moment in milliseconds as "hh:mm:ss", whatever the browser's language. */
+/** The local time of day of a moment in milliseconds, with seconds. */
 export function clockTime(ms) {
   if (!isNumber(ms)) return '–';
-  const date = new Date(ms);
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${pad(date.getHours())}:${pad(date.getMinutes())}:${pad(date.getSeconds())}`;
+  return formatTime(new Date(ms));
 }
 
 /** A duration in milliseconds as "h:mm". */
@@ -38,7 +35,7 @@ export function duration(ms) {
  *  bare and others with two. */
 export function text(value, digits) {
   if (value === undefined || value === null || value === '') return '–';
-  if (isNumber(value)) return value.toFixed(digits ?? (Number.isInteger(value) ? 0 : 2));
+  if (isNumber(value)) return formatNumber(value, digits ?? (Number.isInteger(value) ? 0 : 2));
   if (typeof value === 'boolean') return value ? '✓' : '–';
   if (Array.isArray(value)) return value.map((item) => text(item, digits)).join(' / ');
   if (typeof value === 'object') return Object.entries(value).map(([k, v]) => `${k}: ${text(v)}`).join(', ');

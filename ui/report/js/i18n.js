@@ -1,13 +1,31 @@
 // The page's texts, from the language object that the host commits ("setLanguage").
 import { state } from './store.js';
 
+function fill(text, values) {
+  let filled = text;
+  for (const [name, value] of Object.entries(values ?? {})) filled = filled.split(`{${name}}`).join(String(value ?? ''));
+  return filled;
+}
+
+/** The text of `key` in the current language, "{name}" placeholders filled from `values`;
+ *  null when the language lacks it. */
+export function translated(key, values) {
+  const texts = state.language && typeof state.language === 'object' ? state.language : {};
+  return typeof texts[key] === 'string' ? fill(texts[key], values) : null;
+}
+
 /** The text of `key` in the current language; the key itself when the language lacks it.
  *  "{name}" placeholders are filled from `values`. */
 export function t(key, values) {
-  const texts = state.language && typeof state.language === 'object' ? state.language : {};
-  let text = typeof texts[key] === 'string' ? texts[key] : key;
-  if (values) {
-    for (const [name, value] of Object.entries(values)) text = text.split(`{${name}}`).join(String(value ?? ''));
-  }
-  return text;
+  return translated(key, values) ?? fill(key, values);
+}
+
+/** A sheet and side as the workstation writes it ("1Front") in words: "Sheet 1 Front". A side
+ *  the language does not name stays as it came. */
+export function sheetSide(sheetAndSide) {
+  const parts = String(sheetAndSide ?? '').match(/^(\d+)(.*)$/);
+  if (!parts) return String(sheetAndSide ?? '');
+  const [, number, side] = parts;
+  const sideText = side ? translated(`side_${side}`) ?? side : '';
+  return `${t('sheet')} ${number}${sideText ? ` ${sideText}` : ''}`;
 }

@@ -11,6 +11,7 @@ import * as jobList from './screens/joblist.js';
 import * as jobView from './screens/jobview.js';
 import * as settings from './screens/settings.js';
 import * as reportDialog from './screens/report-dialog.js';
+import { programText } from './program-texts.js';
 
 const SCREENS = ['jobs', 'job', 'settings'];
 
@@ -50,7 +51,7 @@ function mountMainPage(root) {
   const screenInputs = {
     jobs: (s) => [s.jobsVersion, s.hostStatus, s.daily, s.config, s.language, s.sorting, s.ui.filter, s.ui.hostFilter,
       s.ui.page, s.ui.selectedJobs.size, s.ui.confirmDelete, s.currentJob],
-    job: (s) => [s.currentJob, s.sheets, s.selectedMeasurements, s.loadingJob, s.openJob, s.language, s.jobUpdatedAt],
+    job: (s) => [s.currentJob, s.shownJob, s.jobFailure, s.selectedMeasurements, s.loadingJob, s.openJob, s.language, s.jobUpdatedAt],
   };
   const memo = {};
 
@@ -95,6 +96,8 @@ function followHostReports() {
 
 function startMainPage(root) {
   document.title = 'MorvenaReport';
+  // The program's message boxes show its texts through the page's language.
+  window.__mvProgramText = programText;
   onCommit(handleCommit);
   onEvent(handleEvent);
   onLog(handleLog);

@@ -3,6 +3,11 @@ import { state, update, addNotice, configuredHosts, hostsInUse } from './store.j
 import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
 import { onNoSaveDialog } from './kept-report.js';
+import { isIPv4 } from './addresses.js';
+import { programText } from './program-texts.js';
+import { fillPickedPath } from './picked-paths.js';
+import { locale, setLanguage as setFormatLanguage } from '../printout/texts.js';
+import { acceptJobRecord, acceptMeasurement, failJobLoad } from './job-loading.js';
 
 function hostStatus(s, ip) {
   const key = String(ip ?? '');
@@ -15,7 +20,8 @@ const commits = {
   SetAppVersion: (s, value) => { s.version = String(value ?? ''); },
   setLanguage: (s, value) => {
     s.language = objectOf(parseJson(value, {}));
-    document.documentElement.lang = String(s.config?.language || 'en');
+    setFormatLanguage(s.language);
+    document.documentElement.lang = locale() ?? String(s.config?.language || 'en');
   },
   LoadConfig: (s, value) => {
     s.config = objectOf(parseJson(value, {}));
@@ -64,21 +70,15 @@ const commits = {
     const report = objectOf(value);
     s.daily = { ...s.daily, [String(report.ip ?? '')]: report };
   },
-  SetJobSheets: (s, value) => { s.sheets = arrayOf(value); },
   LoadCurrentJob: (s, value) => {
     const record = objectOf(value);
-    const sameJob = s.currentJob?.index?._id === record.index?._id;
-    if (!sameJob) s.selectedMeasurements = new Set();
-    s.currentJob = record;
-    s.jobUpdatedAt = Date.now();
-    if (s.loadingJob && s.loadJobStartedAt) {
+    const wasLoading = s.loadingJob;
+    if (!acceptJobRecord(s, record)) return;
+    if (wasLoading && s.loadJobStartedAt) {
       console.info(`mv-ui: job ${record.index?._id ?? ''} shown ${Math.round(performance.now() - s.loadJobStartedAt)} ms after LoadJob`);
     }
-    s.loadingJob = false;
   },
-  LoadJobData_sheet: (s, value) => {
-    if (s.currentJob) s.currentJob = { ...s.currentJob, sheet: objectOf(value) };
-  },
+  LoadJobData_sheet: (s, value) => { acceptMeasurement(s, objectOf(value)); },
   SetSearchingIP: (s, value) => {
     // Without an address of its own the host has no network to search and says so only by
     // this text in place of the address.
@@ -96,19 +96,14 @@ const commits = {
   },
 };
 
-function isIPv4(text) {
-  const parts = text.split('.');
-  return parts.length === 4 && parts.every((part) => /^\d{1,3}$/.test(part) && Number(part) <= 255);
-}
-
 function titled(value) {
   const parsed = parseJson(value, null);
   if (parsed && typeof parsed === 'object') {
     // An export that wrote nothing is named in the page's own language.
     if (parsed.export_status === 'insufficient_data') return { title: t('ctp_nothing_exported'), message: t('ctp_insufficient_data') };
-    return { title: String(parsed.title ?? ''), message: String(parsed.message ?? '') };
+    return { title: programText(parsed.title ?? ''), message: programText(parsed.message ?? '') };
   }
-  return { title: '', message: String(value ?? '') };
+  return { title: '', message: programText(value ?? '') };
 }
 
 function onPrintProgress(s, name) {
@@ -117,9 +112,12 @@ function onPrintProgress(s, name) {
 }
 
 const events = {
+  // The job loader's failures: that of the job being opened replaces its view; any other
+  // (a measurement that could not be stepped to, a reload) is told in a notice.
   error: (s, value) => {
-    s.loadingJob = false;
-    addNotice('error', t('error'), String(value ?? ''));
+    const reason = programText(value ?? '');
+    if (failJobLoad(s, reason) && s.screen === 'job') return;
+    addNotice('error', t('error'), reason);
   },
   error_with_title: (s, value) => {
     const { title, message } = titled(value);
@@ -151,10 +149,7 @@ export function handleCommit(name, value) {
 /** An event of the host. */
 export function handleEvent(name, value) {
   if (name.startsWith('printprogress:')) return update((s) => onPrintProgress(s, name));
-  if (name.startsWith('pathchanged-')) {
-    const elementId = name.slice('pathchanged-'.length);
-    return update((s) => { s.pickedPaths = { ...s.pickedPaths, [elementId]: String(value ?? '') }; });
-  }
+  if (name.startsWith('pathchanged-')) return fillPickedPath(name.slice('pathchanged-'.length), String(value ?? ''));
   const handler = events[name];
   if (handler) update((s) => handler(s, value));
 }

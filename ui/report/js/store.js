@@ -21,14 +21,14 @@ export const state = {
   openJob: null,        // {thread, name, sheetAndSide} of the last LoadJob
   loadingJob: false,
   loadJobStartedAt: 0,
-  currentJob: null,     // the job record of "LoadCurrentJob"
-  sheets: [],           // "SetJobSheets"
+  currentJob: null,     // the job record of "LoadCurrentJob" that answers a LoadJob of this page
+  shownJob: null,       // {thread, name, sheetAndSide} of the LoadJob that currentJob answers
+  jobFailure: null,     // {thread, name, sheetAndSide, reason} of a LoadJob that failed
   selectedMeasurements: new Set(),
   scan: { running: false, ip: '', total: 0, current: 0, available: [] },
   print: { running: false, progress: 0, path: null, mailing: '', failed: false },
   notices: [],          // {id, kind: 'error' | 'info', title, message}
   logs: [],             // console lines of the host, newest last
-  pickedPaths: {},      // element id -> folder picked by the host's dialog
   pdfIndex: -1,         // the template the last "LoadPDF" named
   screen: 'jobs',
   ui: { filter: '', hostFilter: -1, page: 0, selectedJobs: new Set(), confirmDelete: false },
@@ -68,15 +68,20 @@ export function subscribe(listener) {
 }
 
 let noticeCounter = 0;
+/** How long an information stays; an error stays until it is dismissed. */
+export const INFO_NOTICE_MS = 6000;
 
-/** Shows a notice (an error or an information) until it is dismissed. */
+/** Shows a notice: an error until it is dismissed, an information for a few seconds. */
 export function addNotice(kind, title, message) {
+  const id = ++noticeCounter;
   update((s) => {
-    s.notices = [...s.notices, { id: ++noticeCounter, kind, title: title ?? '', message: message ?? '' }].slice(-5);
+    s.notices = [...s.notices, { id, kind, title: title ?? '', message: message ?? '' }].slice(-5);
   });
+  if (kind !== 'error') setTimeout(() => dismissNotice(id), INFO_NOTICE_MS);
 }
 
 export function dismissNotice(id) {
+  if (!state.notices.some((notice) => notice.id === id)) return;
   update((s) => { s.notices = s.notices.filter((notice) => notice.id !== id); });
 }
 

@@ -92,7 +92,7 @@ export function toneMatrix(rows, tolerance) {
       const value = cells.get(`${ink}|${p}`) ?? {};
       const average = value.average;
       const off = isNumber(average) && isNumber(value.target) && isNumber(tolerance) && Math.abs(average - value.target) > tolerance;
-      return h('td', { class: `num${off ? ' off' : ''}`, title: isNumber(value.target) ? `${t('field_target')}: ${value.target}` : '' },
+      return h('td', { class: `num${off ? ' off' : ''}`, title: isNumber(value.target) ? `${t('field_target')}: ${text(value.target, digits)}` : '' },
         text(average, digits), isNumber(value.target) ? h('span', { class: 'sub' }, ` / ${text(value.target, digits)}`) : null);
     })))));
 }

@@ -43,9 +43,21 @@ export function formatNumber(value, digits = 0) {
     new Intl.NumberFormat(code, { minimumFractionDigits: digits, maximumFractionDigits: digits })).format(value);
 }
 
+function dateOf(value) {
+  const date = value instanceof Date ? value : new Date(typeof value === 'string' && value !== '' ? value : NaN);
+  return Number.isNaN(date.getTime()) ? null : date;
+}
+
 /** A date and time in the language's format, or '' when `value` is no date. */
 export function formatDateTime(value) {
-  const date = value instanceof Date ? value : new Date(typeof value === 'string' && value !== '' ? value : NaN);
-  if (Number.isNaN(date.getTime())) return '';
+  const date = dateOf(value);
+  if (!date) return '';
   return formatter('date', (code) => new Intl.DateTimeFormat(code, { dateStyle: 'medium', timeStyle: 'short' })).format(date);
+}
+
+/** A time of day with seconds in the language's format, or '' when `value` is no date. */
+export function formatTime(value) {
+  const date = dateOf(value);
+  if (!date) return '';
+  return formatter('time', (code) => new Intl.DateTimeFormat(code, { timeStyle: 'medium' })).format(date);
 }

@@ -248,7 +248,7 @@ export function mount(container) {
     const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));
     const page = Math.min(state.ui.page, pageCount - 1);
     const shown = rows.slice(page * ROWS_PER_PAGE, (page + 1) * ROWS_PER_PAGE).map((entry) => entry.row);
-    setText(toolbarInfo, 'textContent', t('jobs_shown', { count: rows.length, total: state.jobs.size }));
+    setText(toolbarInfo, 'textContent', t('jobs_shown', { count: text(rows.length), total: text(state.jobs.size) }));
     renderDeleteBar([deletableIds(state).join('\n'), state.ui.confirmDelete, hostLabels, state.language]);
 
     // While a list loads, most pages land outside the rows on screen: the table stays as it is.

@@ -1,7 +1,7 @@
 // One opened job: its sheets, measurements with scores, the shown measurement, the averaged
 // values of its scoring snapshot, live updates, report and CTP export.
 import { h, replace, renderWhenContentChanged, patchChildren } from '../dom.js';
-import { t } from '../i18n.js';
+import { t, sheetSide } from '../i18n.js';
 import { state as store, update } from '../store.js';
 import { scoreBars } from '../charts.js';
 import { dateTime, clockTime, text, colourClass, objectOf, arrayOf, isNumber } from '../format.js';
@@ -32,6 +32,7 @@ export function exportSelection(record, selected) {
 }
 
 const fact = (label, value) => h('div', { class: 'fact' }, h('span', { class: 'label' }, t(label)), h('span', {}, text(value)));
+const sideText = (sheetAndSide) => (sheetAndSide ? sheetSide(sheetAndSide) : '–');
 
 function setScore(element, value, colour, big = true) {
   element.className = `score${big ? ' big' : ''} ${colourClass(colour)}`;
@@ -75,17 +76,18 @@ function header() {
   return { root, patch };
 }
 
+/** The sheets of the job shown, as its own record lists them; the one being opened is marked. */
 function sheetChooser(state, record) {
-  const open = state.openJob ?? {};
-  const current = open.sheetAndSide ?? '';
+  const shown = state.shownJob ?? {};
+  const current = state.openJob?.name === record.index?._id ? state.openJob.sheetAndSide ?? '' : shown.sheetAndSide ?? '';
   const chip = (label, sheetAndSide) => h('button', {
     class: `chip${current === sheetAndSide ? ' active' : ''}`,
-    onclick: () => actions.loadJob(open.thread ?? 0, open.name ?? record.index?._id, sheetAndSide),
+    onclick: () => actions.loadJob(shown.thread ?? 0, record.index?._id, sheetAndSide),
   }, label);
-  const sheets = arrayOf(state.sheets).filter((sheet) => sheet && typeof sheet === 'object');
+  const sheets = arrayOf(record.index?.sheets).filter((sheet) => sheet && typeof sheet === 'object');
   return [h('span', { class: 'label' }, t('sheets')),
     chip(t('whole_job'), ''),
-    sheets.map((sheet) => chip(`${t('sheet')} ${text(sheet.number)} ${t(`side_${sheet.side}`)}`, `${sheet.number ?? ''}${sheet.side ?? ''}`))];
+    sheets.map((sheet) => chip(sheetSide(`${sheet.number ?? ''}${sheet.side ?? ''}`), `${sheet.number ?? ''}${sheet.side ?? ''}`))];
 }
 
 function toggleMeasurement(number, on) {
@@ -102,7 +104,7 @@ function measurementRow(row, score, tags, shown, selected) {
     onclick: (event) => { if (!event.target.closest('input')) actions.loadMeasurementAround(number, 0); } },
   h('td', { class: 'check' }, h('input', { type: 'checkbox', checked: selected, onchange: (event) => toggleMeasurement(number, event.target.checked) })),
   h('td', { class: 'num' }, text(row.key)),
-  h('td', {}, text(row.value?.sheet_and_side)),
+  h('td', { class: 'nowrap' }, sideText(row.value?.sheet_and_side)),
   h('td', { class: 'nowrap' }, dateTime(row.value?.timestamp)),
   h('td', { class: 'num' }, h('span', { class: `score ${colourClass(row.value?.color)}` }, isNumber(score) ? String(Math.round(score)) : '–')),
   h('td', {}, arrayOf(tags).map((tag) => h('span', { class: 'tag' }, text(tag)))));
@@ -160,7 +162,7 @@ function scoreTrend(record) {
 function measurementBody(sheet) {
   if (Object.keys(sheet).length === 0) return h('p', { class: 'muted empty-note' }, t('no_measurement_data'));
   return [
-    h('div', { class: 'facts' }, fact('sheet', sheet.sheet_and_side), fact('col_date', dateTime(sheet.timestamp)), fact('paper', sheet.paper)),
+    h('div', { class: 'facts' }, fact('sheet', sideText(sheet.sheet_and_side)), fact('col_date', dateTime(sheet.timestamp)), fact('paper', sheet.paper)),
     h('div', { class: 'score-list' }, arrayOf(sheet.scores).map((entry) => h('div', { class: 'score-item' },
       h('span', { class: 'label' }, t(`score_${entry?.name}`)), h('span', { class: 'value' }, text(entry?.score))))),
     h('h4', {}, t('solids')), objectTable(sheet.solids),
@@ -229,7 +231,7 @@ function jobScreen() {
     values.root];
   const patch = (state, record) => {
     top.patch(state, record);
-    renderSheets([state.sheets, state.openJob]);
+    renderSheets([record.index?.sheets, state.openJob, state.shownJob]);
     loading.hidden = !state.loadingJob;
     renderBars([scoreTrend(record).bars]);
     table.patch(state, record);
@@ -239,12 +241,23 @@ function jobScreen() {
   return { root, patch };
 }
 
+/** A job that could not be opened: which one, why, and the way back to the list. */
+function failureView(failure) {
+  const job = failure.sheetAndSide ? `${failure.name} · ${sheetSide(failure.sheetAndSide)}` : failure.name;
+  return h('div', { class: 'card job-failure', role: 'alert' },
+    h('h2', {}, t('job_not_opened', { job })),
+    h('p', { class: 'failed' }, failure.reason),
+    h('div', { class: 'actions' },
+      h('button', { class: 'primary', onclick: () => update((s) => { s.screen = 'jobs'; }) }, t('back_to_job_list'))));
+}
+
 export function mount(container) {
   let view = null;
   return (state) => {
     const record = state.currentJob;
     if (!record) {
       view = null;
+      if (state.jobFailure && !state.loadingJob) return replace(container, failureView(state.jobFailure));
       replace(container, h('div', { class: 'card placeholder' },
         state.loadingJob ? h('div', { class: 'spinner' }) : null,
         state.loadingJob ? t('loading_job') : t('no_job_open')));

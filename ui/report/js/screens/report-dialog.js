@@ -114,7 +114,7 @@ function buildDialog(s) {
   const templatesOf = (x) => arrayOf(x.config?.pdf_config);
   const create = () => {
     storeMailSettings(draft);
-    actions.printPDF(buildPrintRequest(draft, state.currentJob, templatesOf(state), state.openJob?.sheetAndSide));
+    actions.printPDF(buildPrintRequest(draft, state.currentJob, templatesOf(state), state.shownJob?.sheetAndSide));
   };
   const numberField = field(draft, 'number', t('measurement'), { type: 'number', min: 1, class: 'short' });
   const showNumber = () => { numberField.hidden = draft.reportType !== SHEET_REPORT; };

@@ -5,6 +5,7 @@ import { t } from '../i18n.js';
 import { state, update, configuredHosts } from '../store.js';
 import { objectOf, arrayOf, text } from '../format.js';
 import * as actions from '../actions.js';
+import { isWorkstationAddress } from '../addresses.js';
 
 export const SECTION_NAMES = ['job_details', 'printing_conditions', 'measurement_numbers', 'summary', 'dotgain',
   'signature', 'lab_graphs', 'tvi_graphs', 'g7_graphs', 'ctp_graphs', 'sheet_counter', 'deltae_trend',
@@ -30,29 +31,62 @@ export function cleanHosts(hosts) {
     .filter((host) => host.ip !== '' && !seen.has(host.ip) && seen.add(host.ip));
 }
 
+/** Whether a row of the host list can be kept: a workstation address, or nothing at all. */
+export function hostRowAccepted(host) {
+  const name = String(host?.name ?? '').trim();
+  const ip = String(host?.ip ?? '').trim();
+  return (name === '' && ip === '') || isWorkstationAddress(ip);
+}
+
+/** The host list: each address is checked where it is typed, and a list with an address
+ *  that is none is neither saved nor applied. */
 function hostsCard() {
   const hosts = draftHosts();
-  const edit = (i, field) => (event) => {
-    const next = draftHosts().map((host) => ({ ...host }));
-    next[i][field] = event.target.value;
-    update((s) => { s.ui = { ...s.ui, hostDraft: next }; });
+  const listAccepted = () => draftHosts().every(hostRowAccepted);
+  const apply = h('button', { title: t('apply_hint'), onclick: () => {
+    if (listAccepted()) actions.reloadRemoteHosts(cleanHosts(draftHosts()));
+  } }, t('apply'));
+  const save = h('button', { class: 'primary', onclick: () => {
+    if (!listAccepted()) return;
+    actions.saveHosts(cleanHosts(draftHosts()));
+    update((s) => { s.ui = { ...s.ui, hostDraft: null }; });
+  } }, t('save'));
+  const showButtons = () => { apply.disabled = save.disabled = !listAccepted(); };
+  const row = (host, i) => {
+    const note = h('div', { class: 'failed field-note', role: 'alert' }, t('address_invalid'));
+    const address = h('input', { value: host.ip, placeholder: '192.168.0.10' });
+    // The note goes as soon as the address is right, and comes when the field is left wrong.
+    const showNote = (always) => {
+      const accepted = hostRowAccepted(draftHosts()[i]);
+      if (accepted || always) note.hidden = accepted;
+      address.classList.toggle('invalid', !note.hidden);
+    };
+    const edit = (field) => (event) => {
+      const next = draftHosts().map((item) => ({ ...item }));
+      next[i][field] = event.target.value;
+      update((s) => { s.ui = { ...s.ui, hostDraft: next }; });
+      showNote(false);
+      showButtons();
+    };
+    address.addEventListener('input', edit('ip'));
+    address.addEventListener('change', () => showNote(true));
+    showNote(true);
+    return h('tr', {},
+      h('td', {}, h('input', { value: host.name, placeholder: t('host_name'), oninput: edit('name') })),
+      h('td', {}, address, note),
+      h('td', {}, h('button', { class: 'link danger', onclick: () => setDraftHosts(draftHosts().filter((_, j) => j !== i)) }, t('remove'))));
   };
+  showButtons();
   return h('div', { class: 'card' },
     h('div', { class: 'card-title' }, t('press_hosts')),
     h('table', { class: 'grid compact form-grid' },
       h('thead', {}, h('tr', {}, h('th', {}, t('host_name')), h('th', {}, t('host_address')), h('th', {}))),
-      h('tbody', {}, hosts.map((host, i) => h('tr', {},
-        h('td', {}, h('input', { value: host.name, placeholder: t('host_name'), oninput: edit(i, 'name') })),
-        h('td', {}, h('input', { value: host.ip, placeholder: '192.168.0.10', oninput: edit(i, 'ip') })),
-        h('td', {}, h('button', { class: 'link danger', onclick: () => setDraftHosts(draftHosts().filter((_, j) => j !== i)) }, t('remove'))))))),
+      h('tbody', {}, hosts.map(row))),
     h('div', { class: 'actions' },
       h('button', { onclick: () => setDraftHosts([...draftHosts(), { name: '', ip: '' }]) }, t('add_host')),
       h('span', { class: 'grow' }),
-      h('button', { title: t('apply_hint'), onclick: () => actions.reloadRemoteHosts(cleanHosts(draftHosts())) }, t('apply')),
-      h('button', { class: 'primary', onclick: () => {
-        actions.saveHosts(cleanHosts(draftHosts()));
-        update((s) => { s.ui = { ...s.ui, hostDraft: null }; });
-      } }, t('save'))));
+      apply,
+      save));
 }
 
 function scanCard(scan) {
@@ -105,10 +139,28 @@ function generalCard(config) {
         h('button', { class: 'link', onclick: () => actions.openJobDBForDebug() }, t('open_job_database'))))));
 }
 
-function templateEditor(template, index, config) {
+/** The template being edited: what was typed into it survives the editor being built anew
+ *  (another language, another setting saved), also when saving it failed. */
+function templateDraft(template) {
+  const key = String(template.name ?? '');
+  const drafts = state.ui.templateDrafts ?? {};
+  if (drafts[key]) return drafts[key];
   const draft = JSON.parse(JSON.stringify(template));
   draft.print_report = objectOf(draft.print_report);
   draft.sheet_report = objectOf(draft.sheet_report);
+  draft.company_logo = String(draft.company_logo ?? '');
+  state.ui.templateDrafts = { ...drafts, [key]: draft };
+  return draft;
+}
+
+/** Forgets the edits of templates that were renamed or deleted: a new one of such a name starts afresh. */
+function keepTemplateDrafts(templates) {
+  const names = new Set(templates.map((template) => String(template.name ?? '')));
+  state.ui.templateDrafts = Object.fromEntries(Object.entries(state.ui.templateDrafts ?? {}).filter(([name]) => names.has(name)));
+}
+
+function templateEditor(template, index, config) {
+  const draft = templateDraft(template);
   // The logo is an image file; a typed path that names none would print no logo, so it is not saved.
   const logoProblem = h('div', { class: 'failed field-note', role: 'alert' }, t('logo_not_image'));
   const saveButton = h('button', { class: 'primary', onclick: () => save() }, t('save_template'));
@@ -117,19 +169,13 @@ function templateEditor(template, index, config) {
     logoProblem.hidden = usable;
     saveButton.disabled = !usable;
   };
-  draft.company_logo = String(draft.company_logo ?? '');
+  // The file dialog's answer arrives in this field as typed text (its id names it).
   const logo = h('input', { value: draft.company_logo, id: LOGO_PICKER_ID, class: 'logo-path',
     oninput: (event) => { draft.company_logo = event.target.value; checkLogo(); } });
-  const picked = state.pickedPaths[LOGO_PICKER_ID];
-  if (picked !== undefined && picked !== '') {
-    logo.value = picked;
-    draft.company_logo = picked;
-  }
   checkLogo();
   const save = () => {
     const templates = arrayOf(config.pdf_config).map((item, i) => (i === index ? draft : item));
     actions.saveConfig({ pdf_config: templates });
-    update((s) => { s.pickedPaths = { ...s.pickedPaths, [LOGO_PICKER_ID]: undefined }; });
   };
   const sectionBoxes = (report) => h('div', { class: 'checks' }, SECTION_NAMES.map((name) => h('label', { class: 'check-label' },
     h('input', { type: 'checkbox', checked: Boolean(draft[report][name]), onchange: (event) => { draft[report][name] = event.target.checked; } }),
@@ -161,6 +207,7 @@ export function isImageFile(path) {
 
 function templatesCard(config) {
   const templates = arrayOf(config.pdf_config).filter((item) => item && typeof item === 'object');
+  keepTemplateDrafts(templates);
   const selected = Math.min(Math.max(state.pdfIndex, 0), templates.length - 1);
   const name = h('input', { placeholder: t('template_name'), class: 'medium' });
   const current = templates[selected];
@@ -192,6 +239,6 @@ export function mount(container) {
     render.hosts([s.config, s.language, s.ui.settingsVersion]);
     render.scan([s.scan, s.language, s.config, s.ui.settingsVersion]);
     render.general([s.config, s.language, s.version]);
-    render.templates([s.config, s.language, s.pdfIndex, s.pickedPaths]);
+    render.templates([JSON.stringify(s.config?.pdf_config ?? null), s.language, s.pdfIndex]);
   };
 }
