@@ -130,6 +130,7 @@ private:
     void PublishScanAndExportOperations();
     /// Keeps a worker's task control while its task runs, so that its reports reach the handler.
     void KeepWhileRunning(std::shared_ptr<tasks::TaskControl> task);
+    Json ConfiguredHostAddresses() const;
     void ReadConfig();
     void SeedConfigDocument();
     void SaveRecord();

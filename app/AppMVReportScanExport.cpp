@@ -36,10 +36,18 @@ void TAppMVReport::SearchForIPs() {
     if (FChromeMaster) FChromeMaster->CommitState("SetSearchingIP", localIP);
     taskSearchIPs = tasks::CreateTask(FServices.loop, std::make_unique<TParallelSearchForIPs>());
     taskSearchIPs->SetParameter("StartingIP", localIP)
+        .SetParameter("ConfiguredHosts", ConfiguredHostAddresses().dump())
         .OnMessage([this](tasks::TaskControl& task, const tasks::TaskMessage& msg) { OnIPSearchMessage(task, msg); })
         .Unobserved()
         .Run();
     KeepWhileRunning(taskSearchIPs);
+}
+
+// The addresses of the hosts in use: the only ones the scan sends the account to.
+TAppMVReport::Json TAppMVReport::ConfiguredHostAddresses() const {
+    Json addresses = Json::array();
+    for (const auto& host : FHosts) addresses.push_back(host.ip);
+    return addresses;
 }
 
 void TAppMVReport::CancelSearchForIPs() {

@@ -5,6 +5,7 @@
 #include "tasks/DailyResults.h"
 #include "tasks/DebugOutput.h"
 #include "tasks/DesignDocuments.h"
+#include "tasks/JobDatabaseNames.h"
 #include "tasks/JobsMessages.h"
 
 #include <algorithm>
@@ -115,15 +116,27 @@ void TParallelJobsThread::RunCommand(const tasks::TaskMessage& command) {
 void TParallelJobsThread::DeleteJobs(const std::string& idsText) {
     for (const auto& element : ParseBoundedJson<CouchJson>(idsText)) {
         try {
-            const std::string id = element.get<std::string>();
-            const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, id);
-            FCouch->DeleteDatabase(index.at("db_name").get<std::string>());
-            FCouch->DeleteDocument(DBNAME_JOBS, id, index.at("_rev").get<std::string>());
+            DeleteJob(element.get<std::string>());
         } catch (const std::exception&) {
             // A job that cannot be deleted is passed over; the feed reports those that were.
         }
     }
     tasks::DebugOutput("Deleting jobs " + idsText);
+}
+
+// The index document names the job's database, and anybody who can write a job index can make
+// it name another one: a database the jobs share, or one of the server's own, stays. The index
+// document goes all the same, so that the job the user deleted leaves the list.
+void TParallelJobsThread::DeleteJob(const std::string& id) {
+    const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, id);
+    const std::string database = index.at("db_name").get<std::string>();
+    if (IsJobOwnDatabase(database)) {
+        FCouch->DeleteDatabase(database);
+    } else {
+        tasks::DebugOutput("Not deleting the database \"" + database + "\" of job " + id +
+                           ": it is not a job's own database");
+    }
+    FCouch->DeleteDocument(DBNAME_JOBS, id, index.at("_rev").get<std::string>());
 }
 
 void TParallelJobsThread::SendJobSheets(const std::string& jobId) {

@@ -39,6 +39,7 @@ private:
     void HandleCommand(const tasks::TaskMessage& command);
     void RunCommand(const tasks::TaskMessage& command);
     void DeleteJobs(const std::string& idsText);
+    void DeleteJob(const std::string& id);
     void SendJobSheets(const std::string& jobId);
     void SendDailyReport(const std::string& startDate);
     void FollowChanges();

@@ -2,23 +2,17 @@
 
 #include "foundation/BoundedJson.h"
 #include "tasks/DebugOutput.h"
+#include "tasks/SearchForIPsAnswers.h"
 #include "tasks/SearchForIPsCandidates.h"
 
 namespace mv {
 namespace {
 
 constexpr const char* kJobsDatabase = "morvena-jobs";
-constexpr const char* kCentralDatabase = "morvena-central";
-constexpr const char* kCommonConfig = "config-common";
+constexpr const char* kCommonConfigPath = "morvena-central/config-common";
 constexpr std::chrono::milliseconds kPauseBeforeEnd{777};
 
-std::string ProbeAddress(const std::string& address) { return "http://" + address + ":5984/" + kJobsDatabase; }
-
-/// A member read as text: a text as it is, nothing as "", any other value as its JSON text.
-std::string AsText(const nlohmann::ordered_json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    return value.is_null() ? std::string() : value.dump();
-}
+std::string ServerAddress(const std::string& address) { return "http://" + address + ":5984/"; }
 
 }  // namespace
 
@@ -40,6 +34,7 @@ void TParallelSearchForIPs::Scan() {
     FIP = CurrentTask()->Param().Text("StartingIP");
     FBase.clear();
     FResults = nlohmann::ordered_json::array();
+    ReadConfiguredHosts();
     FHTTPClient.emplace();
     std::vector<int> candidates;
     if (const auto start = SplitSearchStart(FIP)) {
@@ -56,24 +51,41 @@ void TParallelSearchForIPs::Scan() {
     }
 }
 
+void TParallelSearchForIPs::ReadConfiguredHosts() {
+    FConfiguredHosts.clear();
+    const auto& parameters = CurrentTask()->Param();
+    if (!parameters.Has("ConfiguredHosts")) return;
+    for (const auto& host : ParseBoundedJson<nlohmann::ordered_json>(parameters.Text("ConfiguredHosts"))) {
+        if (host.is_string()) FConfiguredHosts.insert(host.get<std::string>());
+    }
+}
+
+TProbeAccount TParallelSearchForIPs::AccountFor(const std::string& address) const {
+    return FConfiguredHosts.contains(address) ? TProbeAccount::Sent : TProbeAccount::Withheld;
+}
+
 void TParallelSearchForIPs::Probe(const std::string& address) {
-    const std::string probeAddress = ProbeAddress(address);
+    const std::string probeAddress = ServerAddress(address) + kJobsDatabase;
     tasks::DebugOutput("Checking " + probeAddress);
+    const auto stop = CurrentTask()->CancellationToken();
     try {
-        const std::string reply = FHTTPClient->Get(probeAddress, CurrentTask()->CancellationToken());
-        const auto info = ParseBoundedJson<nlohmann::ordered_json>(reply);
-        if (!info.is_object() || info.value("db_name", nlohmann::ordered_json()) != kJobsDatabase) return;
-        tasks::DebugOutput("Found match! : " + probeAddress + " : " + reply);
-        nlohmann::ordered_json found{{"ip", address}};
-        FCouch->SetNewCredentials("http://" + address + ":5984/", "none", "none");
-        if (FCouch->IsDocumentAvailable(kCentralDatabase, kCommonConfig)) {
-            const auto common = FCouch->GetDocument(kCentralDatabase, kCommonConfig);
-            found["press"] = AsText(common.value("press", nlohmann::ordered_json()));
+        const TProbeReply reply = FHTTPClient->Get(probeAddress, AccountFor(address), stop);
+        switch (ReadJobIndexProbe(reply)) {
+        case TProbeFinding::None:
+            return;
+        case TProbeFinding::AccountNeeded:
+            tasks::DebugOutput("Found a server that asks for an account: " + probeAddress);
+            FResults.push_back(AccountNeededFinding(address));
+            return;
+        case TProbeFinding::Workstation:
+            tasks::DebugOutput("Found match! : " + probeAddress + " : " + reply.body);
+            const auto common = FHTTPClient->Get(ServerAddress(address) + kCommonConfigPath, AccountFor(address), stop);
+            FResults.push_back(WorkstationFinding(address, common));
+            return;
         }
-        FResults.push_back(std::move(found));
     } catch (const std::exception&) {
-        // Not a workstation: no connection, an error status, a reply that is not JSON, or a
-        // failing read of the common configuration.
+        // Not a workstation: no connection, an oversized or broken reply, or a failing read of
+        // the common configuration.
     }
 }
 

@@ -6,9 +6,21 @@
 namespace mv {
 namespace {
 
-size_t AppendToText(char* data, size_t size, size_t count, void* text) {
-    static_cast<std::string*>(text)->append(data, size * count);
-    return size * count;
+struct TBoundedBody {
+    std::string text;
+    bool overflowed = false;
+};
+
+// Returning less than was given makes libcurl end the transfer with CURLE_WRITE_ERROR.
+size_t AppendBounded(char* data, size_t size, size_t count, void* target) {
+    auto& body = *static_cast<TBoundedBody*>(target);
+    const size_t bytes = size * count;
+    if (body.text.size() + bytes > TSearchForIPsHttpClient::kMaxReplyBytes) {
+        body.overflowed = true;
+        return 0;
+    }
+    body.text.append(data, bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -21,10 +33,10 @@ TSearchForIPsHttpClient::TSearchForIPsHttpClient(std::string user, std::string p
     if (!handle_) throw ESearchProbeError("cannot create an HTTP handle");
 }
 
-std::string TSearchForIPsHttpClient::Get(const std::string& url, std::stop_token stop) {
+TProbeReply TSearchForIPsHttpClient::Get(const std::string& url, TProbeAccount account, std::stop_token stop) {
     CURL* handle = handle_.get();
     curl_easy_reset(handle);
-    std::string body;
+    TBoundedBody body;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
@@ -33,24 +45,28 @@ std::string TSearchForIPsHttpClient::Get(const std::string& url, std::stop_token
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kProbeTimeoutMs);
-    if (!user_.empty()) {
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
+    if (account == TProbeAccount::Sent && !user_.empty()) {
+        // libcurl keeps the account from the hosts a redirect leads to.
         curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
         curl_easy_setopt(handle, CURLOPT_USERNAME, user_.c_str());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password_.c_str());
     }
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToText);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBounded);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     AbortTransferWhenStopped(handle, stop);
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+    if (body.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+        throw ESearchProbeError("reply larger than " + std::to_string(kMaxReplyBytes) + " bytes");
+    }
     if (code != CURLE_OK) {
         throw ESearchProbeError(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) throw ESearchProbeError("HTTP status " + std::to_string(status));
-    return body;
+    return {status, std::move(body.text)};
 }
 
 }  // namespace mv

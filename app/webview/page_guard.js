@@ -1,4 +1,4 @@
-// Keeps the page inside its one view: no new windows, no browser context menu,
+// Keeps the page inside its one view: no new windows, no drops that open a page, no browser context menu,
 // no browser zoom or accelerator keys. The host also closes any popup that slips through.
 (() => {
   if (window.__mvApplyZoom) return;
@@ -22,6 +22,18 @@
     const target = (event.submitter && event.submitter.formTarget) || (form && form.target);
     if (opensNewWindow(target)) event.preventDefault();
   }, true);
+
+  // Something dropped where no field takes it (a link, a file) would open in a new window or
+  // take the view away from its page; text dropped into a field still lands there.
+  const takesDrops = (target) => target instanceof Element &&
+    target.closest('input, textarea, [contenteditable]:not([contenteditable="false"])') !== null;
+  for (const type of ['dragover', 'drop']) {
+    window.addEventListener(type, (event) => {
+      if (takesDrops(event.target)) return;
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';
+    }, true);
+  }
 
   window.addEventListener('contextmenu', (event) => event.preventDefault(), true);
   window.addEventListener('wheel', (event) => { if (event.ctrlKey) event.preventDefault(); },

@@ -3,6 +3,7 @@
 
 #include "tasks/WorkerMessages.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/couchdb/CouchTestAccount.h"
 #include "tests/scan/ScanTestSupport.h"
 #include "tests/support/CouchPeer.h"
 #include "tasks/TaskRegistry.h"
@@ -47,6 +48,35 @@ TEST_F(AppScanExportTest, AScanCommitsItsAddressEveryProgressAsTextAndEndsWithAn
     EXPECT_EQ(under.page.entries.back().kind, "event");
     EXPECT_EQ(under.page.entries.back().name, "FinishedIPSearch");
     EXPECT_EQ(under.page.entries.back().value, "");
+}
+
+TEST_F(AppScanExportTest, AScanSendsTheAccountOnlyToTheHostsInUse) {
+    ScopedTestAccount account;
+    auto peers = CouchPeer::OnRandomSubnet(1);  // .2: a CouchDB server without the job index
+    const std::string subnet = peers[0].Subnet();
+    ScriptedServer inUse(subnet + ".3", 5984), stranger(subnet + ".4", 5984);
+    inUse.SetHandler(Workstation("Press B"));
+    stranger.SetHandler(Workstation("Thief"));
+    LoopbackLocalIP local(subnet + ".1");
+    AppUnderTest under(loop, folders);
+    under.Call("ReloadRemoteHosts", Json{{"remote_hosts", {{{"name", "B"}, {"ip", inUse.Host()}}}}}.dump());
+    under.Call("SearchForIPs");
+    ASSERT_TRUE(loop.RunUntil([&] { return !under.page.Of("event", "FinishedIPSearch").empty(); }, 120s));
+
+    const Json last = Json::parse(under.page.Of("commit", "SetIPResults").back().value.get<std::string>());
+    EXPECT_EQ(last["available"],
+              (Json{{{"ip", inUse.Host()}, {"press", "Press B"}}, {{"ip", stranger.Host()}, {"press", "Thief"}}}));
+    const std::string basic = BasicAuthorization(kCouchUser, kCouchPassword);
+    // The host in use also serves its job-list worker; the scan's reads are these two.
+    std::vector<ScriptedRequest> reads;
+    for (const auto& request : inUse.Requests())
+        if (request.method == "GET" &&
+            (request.Path() == "/morvena-jobs" || request.Path() == "/morvena-central/config-common"))
+            reads.push_back(request);
+    EXPECT_GE(reads.size(), 2u);
+    for (const auto& request : reads) EXPECT_EQ(request.Header("Authorization"), basic) << request.target;
+    ASSERT_FALSE(stranger.Requests().empty());
+    for (const auto& request : stranger.Requests()) EXPECT_EQ(request.Header("Authorization"), "") << request.target;
 }
 
 TEST_F(AppScanExportTest, CancelBeforeAnyScanChangesNothing) {

@@ -3,6 +3,7 @@
 
 #include "tasks/ParallelSearchForIPs.h"
 #include "tasks/WorkerMessages.h"
+#include "tests/couchdb/CouchTestAccount.h"
 #include "tests/scan/ScanTestSupport.h"
 #include "tests/support/CouchPeer.h"
 #include "tests/support/ScriptedServer.h"
@@ -149,6 +150,78 @@ TEST(ParallelSearchForIPsCancelTest, ACancelEndsTheReadsAfterAProbeThatFoundAWor
     ASSERT_TRUE(scan.WaitForDone(20s)) << "no end after the cancel";
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 10s);
     EXPECT_EQ(scan.Ids().back(), IPSEARCH_MSG_DONE);
+}
+
+// The servers a scan meets on a network: a configured workstation that wants the account, and
+// strangers that would take it (one posing as a workstation, one a configured host sends on
+// to) or that ask for one, as CouchDB does with require_valid_user ("Authentication required.")
+// or for a database that admits no anonymous reader ("You are not authorized to access this db.").
+ScriptedServer::Handler WantingTheAccount(ScriptedServer::Handler behind) {
+    return [behind = std::move(behind)](const ScriptedRequest& request) {
+        if (request.Header("Authorization") != BasicAuthorization(kCouchUser, kCouchPassword))
+            return couch_replies::Unauthorized("Authentication required.");
+        return behind(request);
+    };
+}
+
+ScriptedServer::Handler RedirectingTo(const std::string& host) {
+    return [host](const ScriptedRequest& request) {
+        return ScriptedReply::Text(302, "").WithHeader("Location", "http://" + host + ":5984" + request.target);
+    };
+}
+
+TEST(ParallelSearchForIPsAccountTest, TheAccountGoesOnlyToConfiguredWorkstations) {
+    ScopedTestAccount account;
+    auto peers = CouchPeer::OnRandomSubnet(1);  // .2: a CouchDB server without the job index
+    const std::string subnet = peers[0].Subnet();
+    auto at = [&](int host) { return subnet + "." + std::to_string(host); };
+    struct Case {
+        int host;
+        bool configured;
+        ScriptedServer::Handler handler;
+        Json found;  // null: not listed
+    };
+    const Case cases[] = {
+        {3, true, WantingTheAccount(Workstation("Press B")), {{"ip", at(3)}, {"press", "Press B"}}},
+        {4, false, Workstation("Thief"), {{"ip", at(4)}, {"press", "Thief"}}},
+        {5, false, WantingTheAccount(Workstation("Press C")), {{"ip", at(5)}, {"accountNeeded", true}}},
+        {6,
+         false,
+         Answering({{"/morvena-jobs", couch_replies::Unauthorized("You are not authorized to access this db.")}}),
+         {{"ip", at(6)}, {"accountNeeded", true}}},
+        {7,
+         false,
+         Answering({{"/morvena-jobs", ScriptedReply::Json(200, {{"db_name", "morvena-jobs"}})},
+                    {"/morvena-central/config-common",
+                     couch_replies::Unauthorized("You are not authorized to access this db.")}}),
+         {{"ip", at(7)}, {"accountNeeded", true}}},
+        {8, false, Answering({}), nullptr},
+        {9, true, RedirectingTo(at(4)), {{"ip", at(9)}, {"press", "Thief"}}},
+    };
+    std::vector<std::unique_ptr<ScriptedServer>> servers;
+    std::vector<std::string> configured;
+    Json expected = Json::array();
+    for (const auto& c : cases) {
+        servers.push_back(std::make_unique<ScriptedServer>(at(c.host), 5984));
+        servers.back()->SetHandler(c.handler);
+        if (c.configured) configured.push_back(at(c.host));
+        if (!c.found.is_null()) expected.push_back(c.found);
+    }
+
+    ScanRun scan(at(1), configured);
+    ASSERT_TRUE(scan.WaitForDone(120s));
+    ASSERT_EQ(scan.Progress().size(), 254u);
+    EXPECT_EQ(scan.Progress().back()["available"], expected);
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const auto requests = servers[i]->Requests();
+        EXPECT_FALSE(requests.empty()) << at(cases[i].host) << " was not asked";
+        // The thief at .4 also gets what the configured .9 sends on to it, still without the account.
+        for (const auto& request : requests) {
+            EXPECT_EQ(request.Header("Authorization"),
+                      cases[i].configured ? BasicAuthorization(kCouchUser, kCouchPassword) : "")
+                << at(cases[i].host) << " " << request.target;
+        }
+    }
 }
 
 TEST(ScanStartGuardTest, ATestScanStartsOnlyFromLoopback) {

@@ -2,8 +2,10 @@
 
 #include "foundation/TApp.h"
 #include "tasks/ParallelSearchForIPs.h"
+#include "tests/couchdb/CouchTestAccount.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace mv::test {
@@ -36,10 +38,11 @@ void RequireLoopbackScanStart(const std::string& ip) {
     throw std::logic_error(loopback.message());
 }
 
-ScanRun::ScanRun(const std::string& startingIP) {
+ScanRun::ScanRun(const std::string& startingIP, const std::vector<std::string>& configuredHosts) {
     RequireLoopbackScanStart(startingIP);
     task_ = tasks::CreateTask(loop_, std::make_unique<TParallelSearchForIPs>());
     task_->SetParameter("StartingIP", startingIP)
+        .SetParameter("ConfiguredHosts", nlohmann::ordered_json(configuredHosts).dump())
         .OnMessage([this](tasks::TaskControl&, const tasks::TaskMessage& message) { messages_.push_back(message); })
         .Run();
 }
@@ -69,6 +72,26 @@ std::vector<std::uint16_t> ScanRun::Ids() const {
     std::vector<std::uint16_t> ids;
     for (const auto& message : messages_) ids.push_back(message.Id());
     return ids;
+}
+
+ScriptedServer::Handler Answering(std::map<std::string, ScriptedReply> replies) {
+    return [replies = std::move(replies)](const ScriptedRequest& request) {
+        const auto reply = replies.find(request.Path());
+        return reply != replies.end() ? reply->second : couch_replies::NotFound("Database does not exist.");
+    };
+}
+
+ScriptedServer::Handler Workstation(const std::string& press) {
+    return Answering({{"/morvena-jobs", ScriptedReply::Json(200, {{"db_name", "morvena-jobs"}, {"doc_count", 3}})},
+                      {"/morvena-central/config-common", ScriptedReply::Json(200, {{"press", press}})}});
+}
+
+ScopedTestAccount::ScopedTestAccount() { UseTestAccount(); }
+
+ScopedTestAccount::~ScopedTestAccount() {
+    unsetenv("MORVENA_COUCH_USER");
+    unsetenv("MORVENA_COUCH_PASSWORD");
+    unsetenv("MORVENA_DEFAULT_USER_PASSWORD");
 }
 
 LoopbackLocalIP::LoopbackLocalIP(const std::string& ip) {

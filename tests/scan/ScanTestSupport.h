@@ -6,10 +6,12 @@
 
 #include "tasks/MainLoop.h"
 #include "tasks/TaskControl.h"
+#include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +27,9 @@ void RequireLoopbackScanStart(const std::string& ip);
 /// One scan worker run on a loop of its own, recording what it reports.
 class ScanRun {
 public:
-    /// Starts a scan from `startingIP` (checked by RequireLoopbackScanStart first).
-    explicit ScanRun(const std::string& startingIP);
+    /// Starts a scan from `startingIP` (checked by RequireLoopbackScanStart first); the
+    /// account goes to `configuredHosts` only.
+    explicit ScanRun(const std::string& startingIP, const std::vector<std::string>& configuredHosts = {});
 
     /// Runs the loop until the done event arrived; false on time-out.
     bool WaitForDone(std::chrono::milliseconds timeout = std::chrono::seconds(60));
@@ -44,6 +47,22 @@ private:
     tasks::MainLoop loop_;
     std::vector<tasks::TaskMessage> messages_;
     std::shared_ptr<tasks::TaskControl> task_;
+};
+
+/// A server's answers by path; CouchDB's 404 "Database does not exist." for any other path.
+ScriptedServer::Handler Answering(std::map<std::string, ScriptedReply> replies);
+/// A workstation that answers anybody: its job index database and a common configuration
+/// naming `press`.
+ScriptedServer::Handler Workstation(const std::string& press);
+
+/// The test account (tests/couchdb/CouchTestAccount.h) as the installation's CouchDB account for
+/// the life of the object.
+class ScopedTestAccount {
+public:
+    ScopedTestAccount();
+    ~ScopedTestAccount();
+    ScopedTestAccount(const ScopedTestAccount&) = delete;
+    ScopedTestAccount& operator=(const ScopedTestAccount&) = delete;
 };
 
 /// Makes TApp::LocalIP answer a 127.x address for the life of the object (checked first).

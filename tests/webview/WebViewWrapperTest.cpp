@@ -187,6 +187,97 @@ TEST_F(WebViewWrapperTest, PagesCannotOpenNewWindows) {
     }
 }
 
+// The browser's page targets as it reports them now.
+Json PageTargets(asio::io_context& io, detail::ChromiumBrowser& browser) {
+    bool answered = false;
+    Json pages = Json::array();
+    browser.Connection().Send("Target.getTargets", Json::object(), [&](const detail::CommandReply& reply) {
+        for (const auto& info : reply.result.value("targetInfos", Json::array()))
+            if (info.value("type", "") == "page") pages.push_back(info);
+        answered = true;
+    });
+    EXPECT_TRUE(RunUntil(io, [&] { return answered; }));
+    return pages;
+}
+
+bool HasPage(const Json& pages, const std::string& targetId) {
+    return std::any_of(pages.begin(), pages.end(), [&](const Json& page) { return page["targetId"] == targetId; });
+}
+
+// A page opened from outside the views, as the browser opens a dropped link or as a debugging
+// client would; answers its target id.
+std::string OpenStrangerPage(asio::io_context& io, detail::ChromiumBrowser& browser, const std::string& url) {
+    std::string targetId;
+    bool answered = false;
+    browser.Connection().Send("Target.createTarget", {{"url", url}}, [&](const detail::CommandReply& reply) {
+        targetId = reply.result.value("targetId", "");
+        answered = true;
+    });
+    EXPECT_TRUE(RunUntil(io, [&] { return answered; }));
+    return targetId;
+}
+
+// Drags `items` (mime type to data) onto the page at (x, y) and drops them there.
+void DropOnto(asio::io_context& io, detail::ChromiumBrowser& browser, const std::string& pageTarget, int x, int y,
+              const Json& items) {
+    std::string sessionId;
+    browser.Connection().Send(
+        "Target.attachToTarget", {{"targetId", pageTarget}, {"flatten", true}},
+        [&](const detail::CommandReply& reply) { sessionId = reply.result.value("sessionId", ""); });
+    ASSERT_TRUE(RunUntil(io, [&] { return !sessionId.empty(); }));
+    detail::DevToolsSession session(browser.Connection(), sessionId, pageTarget);
+    int answered = 0;
+    for (const char* type : {"dragEnter", "dragOver", "drop"}) {
+        session.Send(
+            "Input.dispatchDragEvent",
+            {{"type", type}, {"x", x}, {"y", y}, {"data", {{"items", items}, {"dragOperationsMask", 1 | 2 | 16}}}},
+            [&](const detail::CommandReply&) { ++answered; });
+    }
+    ASSERT_TRUE(RunUntil(io, [&] { return answered == 3; }));
+    bool detached = false;
+    browser.Connection().Send("Target.detachFromTarget", {{"sessionId", sessionId}},
+                              [&](const detail::CommandReply&) { detached = true; });
+    ASSERT_TRUE(RunUntil(io, [&] { return detached; }));
+}
+
+TEST_F(WebViewWrapperTest, NewWindowsAreClosedAtOnceWhateverOpensThem) {
+    auto view = OpenTestPage();
+    auto& browser = loader_->BrowserFor(ViewKind::Visible);
+    Json pages;
+    ASSERT_TRUE(RunUntil(*io_, [&] {
+        pages = PageTargets(*io_, browser);
+        return pages.size() == 1;  // the pages of earlier views are gone
+    })) << pages.dump();
+    const std::string viewPage = pages[0].value("targetId", "");
+
+    // Opened from outside the views: closed at once, the view's page stays.
+    const std::string stranger = OpenStrangerPage(*io_, browser, TestPageAddress() + "#stranger");
+    ASSERT_FALSE(stranger.empty());
+    EXPECT_TRUE(RunUntil(*io_, [&] { return !HasPage(PageTargets(*io_, browser), stranger); }))
+        << "a page opened from outside is still open";
+
+    // A dropped link opens nothing and leaves the page where it is; dropped text lands in a field.
+    const Json link = Json::array({{{"mimeType", "text/uri-list"}, {"data", TestPageAddress() + "#dropped"}},
+                                   {{"mimeType", "text/plain"}, {"data", TestPageAddress() + "#dropped"}}});
+    DropOnto(*io_, browser, viewPage, 40, 120, link);
+    DropOnto(*io_, browser, viewPage, 60, 315, Json::array({{{"mimeType", "text/plain"}, {"data", "P-1042"}}}));
+    EXPECT_EQ(Json::parse(Ask(*view, "where")), (Json{{"address", TestPageAddress()}, {"field", "P-1042"}}));
+    EXPECT_TRUE(RunUntil(*io_, [&] {
+        pages = PageTargets(*io_, browser);
+        return pages.size() == 1 && pages[0]["targetId"] == viewPage;
+    })) << pages.dump();
+
+    // A view opened while a stranger appears keeps its page; the stranger goes.
+    RecordingCallback secondCallback;
+    TWebViewWrapper second(*io_, *loader_, secondCallback, TestPageAddress(), "");
+    second.SetHasParentToFree(true);
+    second.Initialize(false);
+    const std::string another = OpenStrangerPage(*io_, browser, TestPageAddress() + "#another");
+    ASSERT_TRUE(RunUntil(*io_, [&] { return secondCallback.initialLoads == 1; })) << "the second view lost its page";
+    EXPECT_TRUE(RunUntil(*io_, [&] { return !HasPage(PageTargets(*io_, browser), another); }));
+    EXPECT_EQ(PageTargets(*io_, browser).size(), 2u);
+}
+
 TEST_F(WebViewWrapperTest, ServesAFolderUnderAHostNameAndRefusesPathsOutsideIt) {
     TempFolder root;
     root.Write("printout/hello.txt", "hello from the printout folder");

@@ -127,17 +127,38 @@ void ChromiumBrowser::Fail(const std::string& why) {
     error_ = why;
 }
 
-// A page that another page opened (window.open, target=_blank) is closed at once:
-// the host shows one page per view and never a window of the page's own making.
+// The host shows one page per view and never a window of anybody else's making: a page that
+// a script, a link or a dropped link opens, or that the browser opens by itself, is closed at
+// once. Other targets (the developer tools, workers) are left alone.
 void ChromiumBrowser::OnBrowserEvent(const std::string& method, const Json& params) {
     if (method == "Target.targetInfoChanged") return SettlePage(params.value("targetInfo", Json::object()));
-    if (method != "Target.targetCreated") return;
-    const Json& info = params.value("targetInfo", Json::object());
-    const std::string targetId = info.value("targetId", "");
-    const bool openedByPage = !info.value("openerId", "").empty() || !info.value("openerFrameId", "").empty();
-    if (info.value("type", "") != "page" || !openedByPage || ownPages_.contains(targetId)) return;
-    std::cerr << "WebView: closed a window opened by the page: " << info.value("url", "") << '\n';
+    if (method == "Target.targetCreated") OnPageCreated(params.value("targetInfo", Json::object()));
+}
+
+void ChromiumBrowser::OnPageCreated(const Json& targetInfo) {
+    if (targetInfo.value("type", "") != "page") return;
+    std::string targetId = targetInfo.value("targetId", "");
+    if (ownPages_.contains(targetId)) return;
+    std::string url = targetInfo.value("url", "");
+    if (pendingCreations_ > 0) {
+        undecidedPages_.emplace_back(std::move(targetId), std::move(url));
+        return;
+    }
+    CloseStranger(targetId, url);
+}
+
+void ChromiumBrowser::CloseStranger(const std::string& targetId, const std::string& url) {
+    std::cerr << "WebView: closed a window the views did not open: " << url << '\n';
     connection_->Send("Target.closeTarget", {{"targetId", targetId}}, {});
+}
+
+void ChromiumBrowser::CloseStrangersOnceCreationsAnswered() {
+    if (pendingCreations_ > 0) return;
+    auto undecided = std::move(undecidedPages_);
+    undecidedPages_.clear();
+    for (const auto& [targetId, url] : undecided) {
+        if (!ownPages_.contains(targetId)) CloseStranger(targetId, url);
+    }
 }
 
 void ChromiumBrowser::OpenPage(PageHandler onPage) {
@@ -147,12 +168,15 @@ void ChromiumBrowser::OpenPage(PageHandler onPage) {
         return Attach(targetId, std::move(onPage));
     }
     std::weak_ptr<bool> alive = alive_;
+    ++pendingCreations_;
     connection_->Send("Target.createTarget", {{"url", "about:blank"}},
                       [this, alive, onPage = std::move(onPage)](const CommandReply& reply) {
                           if (alive.expired()) return;
+                          --pendingCreations_;
+                          std::string targetId = reply.Ok() ? reply.result.value("targetId", "") : std::string();
+                          if (!targetId.empty()) ownPages_.insert(targetId);
+                          CloseStrangersOnceCreationsAnswered();
                           if (!reply.Ok()) return onPage(nullptr, reply.error);
-                          std::string targetId = reply.result.value("targetId", "");
-                          ownPages_.insert(targetId);
                           Attach(targetId, onPage);
                       });
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio/io_context.hpp>
@@ -19,7 +20,8 @@ namespace mv::webview::detail {
 enum class BrowserState { Starting, Ready, Failed };
 
 /// One browser process over its debugging pipe. It is ready once it has answered, reports
-/// its targets and its first pages have loaded; it closes every page that a page opens by itself.
+/// its targets and its first pages have loaded; it closes at once every page that it did not
+/// open itself, whatever opened it (a page's script or link, a dropped link, the browser).
 class ChromiumBrowser {
 public:
     using PageHandler = std::function<void(std::unique_ptr<DevToolsSession> session, const std::string& error)>;
@@ -50,6 +52,9 @@ private:
     void OnBrowserEvent(const std::string& method, const Json& params);
     void Attach(const std::string& targetId, PageHandler onPage);
     void SettlePage(const Json& targetInfo);
+    void OnPageCreated(const Json& targetInfo);
+    void CloseStranger(const std::string& targetId, const std::string& url);
+    void CloseStrangersOnceCreationsAnswered();
     void BecomeReadyWhenSettled();
 
     asio::io_context& io_;
@@ -65,6 +70,10 @@ private:
     bool discovered_ = false;
     std::unique_ptr<asio::steady_timer> settleLimit_;
     std::set<std::string> ownPages_;
+    // The browser reports a page it creates for us before it answers with the page's id: a
+    // page that appears meanwhile is closed only once every creation has answered.
+    int pendingCreations_ = 0;
+    std::vector<std::pair<std::string, std::string>> undecidedPages_;  // target id, address
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

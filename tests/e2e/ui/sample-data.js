@@ -107,7 +107,7 @@
         host.commit('setLanguage', await language(arg));
       } else if (name === 'SearchForIPs') {
         host.commit('SetSearchingIP', '127.0.0.10');
-        host.commit('SetIPResults', JSON.stringify({ total: 254, current: 120, available: [{ ip: '127.0.0.2', press: 'Speedmaster XL' }, { ip: '127.0.0.44', press: 'Press 4' }] }));
+        host.commit('SetIPResults', JSON.stringify({ total: 254, current: 120, available: [{ ip: '127.0.0.2', press: 'Speedmaster XL' }, { ip: '127.0.0.44', press: 'Press 4' }, { ip: '127.0.0.61', accountNeeded: true }] }));
       }
     };
   }

@@ -762,13 +762,14 @@ test('subnet scan: progress, cancel and adding a found workstation to the hosts'
   $('.scan button').click();
   equal(host.calls('SearchForIPs').length, 1, 'scan started');
   host.commit('SetSearchingIP', '127.0.0.10');
-  host.commit('SetIPResults', JSON.stringify({ total: 254, current: 2, available: [{ ip: '127.0.0.44', press: 'Press 4' }, { ip: '127.0.0.45' }] }));
+  host.commit('SetIPResults', JSON.stringify({ total: 254, current: 2, available: [{ ip: '127.0.0.44', press: 'Press 4' }, { ip: '127.0.0.45' }, { ip: '127.0.0.46', accountNeeded: true }] }));
   await settle();
   $('.scan button.danger').click();
   equal(host.calls('CancelSearchForIPs').length, 1, 'cancel');
   host.event('FinishedIPSearch', '');
   await settle();
-  equal($$('.scan .found tr').length, 2, 'found workstations listed');
+  equal($$('.scan .found tr').map((row) => row.children[1].textContent), ['Press 4', '–', 'scan_account_needed'],
+    'found workstations listed, one that asks for an account said so');
   $('.scan .found tr button').click();
   await settle();
   $$('.settings-grid .card')[0].querySelector('button.primary').click();

@@ -107,7 +107,10 @@ function scanCard(scan) {
     arrayOf(scan.available).length === 0
       ? (scan.noAddress ? null : h('p', { class: 'muted empty-note' }, scan.running ? t('scan_running') : (scan.total > 0 ? t('scan_none') : t('scan_hint'))))
       : h('table', { class: 'grid compact found' }, h('tbody', {}, arrayOf(scan.available).map((found) => h('tr', {},
-        h('td', {}, text(found?.ip)), h('td', {}, text(found?.press)),
+        h('td', {}, text(found?.ip)),
+        h('td', {}, found?.accountNeeded === true
+          ? h('span', { class: 'muted', title: t('scan_account_needed_hint') }, t('scan_account_needed'))
+          : text(found?.press)),
         h('td', {}, known.has(found?.ip)
           ? h('span', { class: 'muted' }, t('already_added'))
           : h('button', { onclick: () => setDraftHosts([...draftHosts(), { name: String(found?.press ?? ''), ip: String(found?.ip ?? '') }]) }, t('add'))))))));
