@@ -8,7 +8,6 @@
 namespace mv {
 namespace {
 
-constexpr const char* kJobsDatabase = "morvena-jobs";
 constexpr const char* kCommonConfigPath = "morvena-central/config-common";
 constexpr std::chrono::milliseconds kPauseBeforeEnd{777};
 
@@ -65,7 +64,7 @@ TProbeAccount TParallelSearchForIPs::AccountFor(const std::string& address) cons
 }
 
 void TParallelSearchForIPs::Probe(const std::string& address) {
-    const std::string probeAddress = ServerAddress(address) + kJobsDatabase;
+    const std::string probeAddress = ServerAddress(address) + kProbedJobsDatabase;
     tasks::DebugOutput("Checking " + probeAddress);
     const auto stop = CurrentTask()->CancellationToken();
     try {

@@ -10,7 +10,6 @@ using Json = nlohmann::ordered_json;
 constexpr long kOk = 200;
 constexpr long kUnauthorized = 401;
 constexpr long kNotFound = 404;
-constexpr const char* kJobsDatabase = "morvena-jobs";
 
 /// The body as a JSON object; an empty object when it is not one.
 Json ObjectOf(const std::string& body) {
@@ -34,7 +33,7 @@ TProbeFinding ReadJobIndexProbe(const TProbeReply& reply) {
     if (reply.status == kUnauthorized) return TProbeFinding::AccountNeeded;
     if (reply.status != kOk) return TProbeFinding::None;
     const Json info = ObjectOf(reply.body);
-    return info.value("db_name", Json()) == kJobsDatabase ? TProbeFinding::Workstation : TProbeFinding::None;
+    return info.value("db_name", Json()) == kProbedJobsDatabase ? TProbeFinding::Workstation : TProbeFinding::None;
 }
 
 Json AccountNeededFinding(const std::string& address) { return Json{{"ip", address}, {"accountNeeded", true}}; }

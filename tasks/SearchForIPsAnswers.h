@@ -8,6 +8,9 @@
 
 namespace mv {
 
+/// The database whose presence makes a server a press workstation.
+inline constexpr const char* kProbedJobsDatabase = "morvena-jobs";
+
 /// What a server's answer to the probe of its job index database tells.
 enum class TProbeFinding {
     None,           ///< no workstation: no job index database, or an answer that is not CouchDB's
