@@ -5,6 +5,7 @@ import { state, RENDER_FALLBACK_MS } from '../../../ui/report/js/store.js';
 import { receive } from '../../../ui/report/js/bridge.js';
 import { JobList, sortRows, filterRows, dailyTotals, rowKey } from '../../../ui/report/js/jobs-model.js';
 import { t } from '../../../ui/report/js/i18n.js';
+import { h } from '../../../ui/report/js/dom.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
 import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
@@ -349,6 +350,76 @@ test('a row that shows another job drops the picture before at once and asks for
     host.commit('DeleteJobs', ids);
     await settle();
   }
+});
+
+/** Waits until `ready()` answers something other than a false value, and answers it. */
+async function waitFor(ready, what, limitMs = 20000) {
+  const deadline = performance.now() + limitMs;
+  for (;;) {
+    const value = ready();
+    if (value) return value;
+    if (performance.now() > deadline) throw new Error(`no ${what} within ${limitMs} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+/** The real page with the sample workstation, in a window `width` pixels wide (a frame). */
+async function pageInWindow(width) {
+  const frame = document.body.appendChild(h('iframe', { src: 'preview.html?jobs=150', style: `width:${width}px;height:700px;border:0` }));
+  await waitFor(() => frame.contentDocument?.querySelector('table.jobs tbody td.job-id'), 'job rows');
+  return frame;
+}
+
+test('job list columns: widths fit the window, whatever the rows hold; long texts end in "…" and are whole in the title', async () => {
+  // The check box and picture columns keep their widths; the others share the rest.
+  const shares = { job: 14, customer: 20, press: 12, targetset: 14, date: 12.5, score: 7, sheets: 6, sheets_counted: 7, production_time: 7.5 };
+  const long = {
+    _id: `job-${'7'.repeat(90)}`, c: `Customer ${'with a very long name '.repeat(8)}`, p: `Press ${'P'.repeat(70)}`,
+    i: `ISO 12647-2 ${'PC1 '.repeat(30)}`, l: 123456789012345680000, x: 98765432109876540000, r: 3.6e22, s: 99,
+  };
+  const frame = await pageInWindow(1280);
+  const failures = [];
+  try {
+    const page = frame.contentWindow;
+    const doc = frame.contentDocument;
+    const table = doc.querySelector('table.jobs');
+    const wrap = table.parentElement;
+    const widths = () => [...table.querySelectorAll('thead th')].map((th) => th.getBoundingClientRect().width);
+    const rowHeights = () => [...table.querySelectorAll('tbody tr')].map((row) => row.getBoundingClientRect().height);
+    const near = (a, b, label) => { if (Math.abs(a - b) > 1) failures.push(`${label}: ${a.toFixed(1)} px, expected ${b.toFixed(1)} px`); };
+    // Below its least width (1024 px) the page scrolls sideways as a whole; the table still fits its box.
+    for (const [width, pageFits] of [[1280, true], [1100, true], [1920, true], [800, false]]) {
+      frame.style.width = `${width}px`;
+      await waitFor(() => page.innerWidth === width, `a window of ${width} px`);
+      const label = `${width} px`;
+      const columns = widths();
+      const tableWidth = table.getBoundingClientRect().width;
+      near(tableWidth, wrap.clientWidth, `${label}: table in its box`);
+      if (wrap.scrollWidth > wrap.clientWidth) failures.push(`${label}: the table scrolls sideways`);
+      if (pageFits && doc.documentElement.scrollWidth > doc.documentElement.clientWidth) failures.push(`${label}: the page scrolls sideways`);
+      near(columns[0] + columns[1], 36 + 58, `${label}: check box and picture columns`);
+      Object.values(shares).forEach((share, i) => near(columns[i + 2], (tableWidth - 94) * share / 100, `${label}: column ${Object.keys(shares)[i]}`));
+
+      page.mvFakeHost.commit('LoadJobs', [{ ...page.mvSample.jobRow(151, 0), ...long, t: page.mvSample.time(9999) }]);
+      await waitFor(() => doc.querySelector(`tr[data-key="0:${long._id}"]`), 'the long row');
+      equal(widths(), columns, `${label}: column widths with the long row`);
+      const heights = rowHeights();
+      if (heights.some((height) => height !== heights[1])) failures.push(`${label}: rows of heights ${[...new Set(heights)]}`);
+      const cells = [...doc.querySelector(`tr[data-key="0:${long._id}"]`).cells].slice(2);
+      for (const [i, cell] of cells.entries()) {
+        const whole = cell.classList.contains('job-id') ? cell.firstChild.textContent : cell.textContent;
+        if (cell.title !== whole) failures.push(`${label}: column ${i} title "${cell.title}" for "${whole}"`);
+        const cut = page.getComputedStyle(cell).textOverflow === 'ellipsis' && cell.scrollWidth > cell.clientWidth;
+        if (i !== 4 && i !== 5 && !cut) failures.push(`${label}: column ${i} is not cut with "…"`);
+      }
+      page.mvFakeHost.commit('DeleteJobs', [long._id]);
+      await waitFor(() => !doc.querySelector(`tr[data-key="0:${long._id}"]`), 'the long row removed');
+      equal(widths(), columns, `${label}: column widths after the long row`);
+    }
+  } finally {
+    frame.remove();
+  }
+  equal(failures.slice(0, 6), [], 'layout');
 });
 
 test('opening a job loads it with its sheets and shows its record', async () => {
