@@ -372,7 +372,7 @@ async function pageInWindow(width) {
 
 test('job list columns: widths fit the window, whatever the rows hold; long texts end in "…" and are whole in the title', async () => {
   // The check box and picture columns keep their widths; the others share the rest.
-  const shares = { job: 14, customer: 20, press: 12, targetset: 14, date: 12.5, score: 7, sheets: 6, sheets_counted: 7, production_time: 7.5 };
+  const shares = { job: 13, customer: 17.5, press: 11, targetset: 13, date: 14, score: 7.5, sheets: 7, sheets_counted: 8, production_time: 9 };
   const long = {
     _id: `job-${'7'.repeat(90)}`, c: `Customer ${'with a very long name '.repeat(8)}`, p: `Press ${'P'.repeat(70)}`,
     i: `ISO 12647-2 ${'PC1 '.repeat(30)}`, l: 123456789012345680000, x: 98765432109876540000, r: 3.6e22, s: 99,
@@ -420,6 +420,26 @@ test('job list columns: widths fit the window, whatever the rows hold; long text
     frame.remove();
   }
   equal(failures.slice(0, 6), [], 'layout');
+});
+
+test('behind another screen the job list takes no room and no clicks; back again it is as it was', async () => {
+  await show('jobs');
+  window.scrollTo(0, 0);
+  const pane = $('.screen-jobs');
+  const firstRow = () => $('table.jobs tbody tr').getBoundingClientRect();
+  const before = firstRow();
+  const shownTop = (element) => element.getBoundingClientRect().top;
+  for (const screen of ['settings', 'job']) {
+    await show(screen);
+    const other = $(`.screen-${screen}`);
+    equal(shownTop(other), $('.topbar').getBoundingClientRect().bottom, `${screen}: shown right below the top bar`);
+    check(!$('table.jobs').checkVisibility(), `${screen}: the job list is not shown`);
+    const hit = document.elementFromPoint(before.left + before.width / 2, before.top + before.height / 2);
+    check(!hit || !pane.contains(hit), `${screen}: a click where the rows were does not reach them`);
+    await show('jobs');
+    check($('table.jobs').checkVisibility(), `back from ${screen}: the job list is shown`);
+    equal(JSON.stringify(firstRow()), JSON.stringify(before), `back from ${screen}: the rows where they were`);
+  }
 });
 
 test('opening a job loads it with its sheets and shows its record', async () => {

@@ -17,15 +17,15 @@ const NAMED_JOBS = 10;
 // Each column's share of the table's width after the check box and picture columns: the
 // widths follow the window and never the rows, whose long texts end in "…".
 const columns = [
-  { field: '_id', label: 'job', share: 14 },
-  { field: 'c', label: 'customer', share: 20 },
-  { field: 'p', label: 'press', share: 12 },
-  { field: 'i', label: 'targetset', share: 14 },
-  { field: 't', label: 'date', share: 12.5 },
-  { field: 's', label: 'score', numeric: true, share: 7 },
-  { field: 'l', label: 'sheets', numeric: true, share: 6 },
-  { field: 'x', label: 'sheets_counted', numeric: true, share: 7 },
-  { field: 'r', label: 'production_time', numeric: true, share: 7.5 },
+  { field: '_id', label: 'job', share: 13 },
+  { field: 'c', label: 'customer', share: 17.5 },
+  { field: 'p', label: 'press', share: 11 },
+  { field: 'i', label: 'targetset', share: 13 },
+  { field: 't', label: 'date', share: 14 },
+  { field: 's', label: 'score', numeric: true, share: 7.5 },
+  { field: 'l', label: 'sheets', numeric: true, share: 7 },
+  { field: 'x', label: 'sheets_counted', numeric: true, share: 8 },
+  { field: 'r', label: 'production_time', numeric: true, share: 9 },
 ];
 
 function hostCard(host, listed) {
