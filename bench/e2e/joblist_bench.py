@@ -4,6 +4,8 @@ MVReport over its DevTools port:
   - program start -> first rows on screen, -> all rows listed, and the part from first rows to
     all rows against the same paging requests asked bare (as the job-list worker asks them);
   - a click on a row's check box -> the next frame, while the list loads and after it;
+  - after loading, a click on a column head (sorting), on the pager, and a switch to another
+    screen and back to the job list -> the next frame;
   - a key stroke in the search box -> the next frame (with the filtered rows drawn);
   - the bridge messages the page receives, by commit name, and their bytes.
 
@@ -46,13 +48,21 @@ PROBE = r'''
   const bench = { received: [], latencies: [], phase: 'loading' };
   window.__mvBench = bench;
   window.chrome.webview.addEventListener('message', (event) => { bench.received.push(event.data); });
-  const follow = (kind) => (event) => {
+  const follow = (kindOf) => (event) => {
+    const kind = kindOf(event.target);
     const phase = bench.phase;
     const start = event.timeStamp;
     requestAnimationFrame(() => setTimeout(() => bench.latencies.push({ kind, phase, ms: performance.now() - start }), 0));
   };
-  document.addEventListener('click', follow('click'), true);
-  document.addEventListener('keydown', follow('key'), true);
+  const clickKind = (target) => {
+    const screen = target.closest('[data-screen]')?.dataset.screen;
+    if (screen) return screen === 'jobs' ? 'to-jobs' : 'from-jobs';
+    if (target.closest('thead th')) return 'sort';
+    if (target.closest('.pager')) return 'page';
+    return 'click';
+  };
+  document.addEventListener('click', follow(clickKind), true);
+  document.addEventListener('keydown', follow(() => 'key'), true);
   return true;
 })()
 '''
@@ -84,6 +94,20 @@ CHECK_BOX = r'''
 SEARCH_BOX = r'''
 (() => { const r = document.querySelector('input.search').getBoundingClientRect(); return [r.x + 20, r.y + r.height / 2]; })()
 '''
+# The middle of the first element that the selector finds, scrolled into sight, or null.
+MIDDLE_OF = r'''
+((selector) => {
+  const element = document.querySelector(selector);
+  if (!element) return null;
+  element.scrollIntoView({ block: 'nearest' });
+  const r = element.getBoundingClientRect();
+  return [r.x + r.width / 2, r.y + r.height / 2];
+})(%s)
+'''
+# Column heads by field position: score, then date, which leaves the list sorted as before (newest first).
+SORT_HEADS = ['table.jobs thead th:nth-child(8)', 'table.jobs thead th:nth-child(7)']
+PAGER_BUTTONS = ['.pager button:nth-child(4)', '.pager button:nth-child(2)']
+OTHER_SCREENS = ['[data-screen="settings"]', '[data-screen="job"]']
 
 
 def port_answers(host, port):
@@ -185,6 +209,26 @@ def click_row_box(page):
     return bool(position)
 
 
+def click_element(page, selector):
+    position = page.evaluate(MIDDLE_OF % json.dumps(selector))
+    if not position:
+        raise RuntimeError('nothing to click at %s' % selector)
+    time.sleep(0.1)
+    page.click(*position)
+
+
+def click_around(page):
+    """Sorting, paging and leaving the job list for another screen and coming back."""
+    for round_number in range(10):
+        for selector in SORT_HEADS + PAGER_BUTTONS:
+            click_element(page, selector)
+            time.sleep(0.3)
+        click_element(page, OTHER_SCREENS[round_number % len(OTHER_SCREENS)])
+        time.sleep(0.3)
+        click_element(page, '[data-screen="jobs"]')
+        time.sleep(0.3)
+
+
 def drive(build, all_users, home, display, limit):
     """One measured run: answers its figures."""
     run = ProgramRun(build, all_users, home, display)
@@ -203,6 +247,7 @@ def drive(build, all_users, home, display, limit):
         for _ in range(30):
             click_row_box(page)
             time.sleep(0.15)
+        click_around(page)
         page.click(*page.evaluate(SEARCH_BOX))
         for text in SEARCHES:
             for character in text:
@@ -289,6 +334,10 @@ def main():
                                                    ', '.join('%.2f' % (s / bare_median) for s in spans)))
     for kind, phase, label in (('click', 'loading', 'click -> next frame while loading'),
                                ('click', 'after', 'click -> next frame after loading'),
+                               ('sort', 'after', 'column head (sorting) -> next frame'),
+                               ('page', 'after', 'pager -> next frame'),
+                               ('from-jobs', 'after', 'switch to another screen -> next frame'),
+                               ('to-jobs', 'after', 'switch back to the job list -> next frame'),
                                ('key', 'after', 'search key stroke -> next frame')):
         values = [entry['ms'] for _, probe in results for entry in probe['latencies']
                   if entry['kind'] == kind and entry['phase'] == phase]

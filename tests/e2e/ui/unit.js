@@ -6,6 +6,7 @@ import { receive } from '../../../ui/report/js/bridge.js';
 import { JobList, sortRows, filterRows, dailyTotals, rowKey } from '../../../ui/report/js/jobs-model.js';
 import { t } from '../../../ui/report/js/i18n.js';
 import { loadJob } from '../../../ui/report/js/actions.js';
+import { h } from '../../../ui/report/js/dom.js';
 import { exportSelection, shownMeasurement } from '../../../ui/report/js/screens/jobview.js';
 import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.js';
 import { cleanHosts, isImageFile, hostRowAccepted } from '../../../ui/report/js/screens/settings.js';
@@ -34,14 +35,15 @@ function equal(actual, expected, message) {
 // The page renders before the next frame, or after RENDER_FALLBACK_MS without frames (the
 // runner's virtual clock produces none).
 const settle = () => new Promise((resolve) => setTimeout(resolve, RENDER_FALLBACK_MS + 10));
-/** Waits until `condition` holds; false when `limitMs` passed first. */
-async function waitFor(condition, limitMs) {
-  const end = performance.now() + limitMs;
-  while (!condition()) {
-    if (performance.now() > end) return false;
-    await new Promise((resolve) => setTimeout(resolve, 50));
+/** Waits until `ready()` answers something other than a false value, and answers it. */
+async function waitFor(ready, what, limitMs = 20000) {
+  const deadline = performance.now() + limitMs;
+  for (;;) {
+    const value = ready();
+    if (value) return value;
+    if (performance.now() > deadline) throw new Error(`no ${what} within ${limitMs} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  return true;
 }
 /** The controls in sight that a notice lies over (where a click would hit the notice). */
 function coveredControls() {
@@ -402,13 +404,92 @@ test('notices cover no control: information goes by itself, errors stay in a ban
   await settle();
   equal(state.ui.page, 1, '"›" takes the click');
   window.scrollTo(0, 0);
-  check(await waitFor(() => $$('.notice.info').length === 0, 12000), 'the information goes by itself');
+  await waitFor(() => $$('.notice.info').length === 0, 'end of the information notice by itself');
   await settle();
   equal($$('.notice.error').length, 3, 'errors stay until they are closed');
   for (const button of $$('.notice button')) button.click();
   $$('.pager button')[0].click();
   document.body.style.minWidth = '';
   await settle();
+});
+
+/** The real page with the sample workstation, in a window `width` pixels wide (a frame). */
+async function pageInWindow(width) {
+  const frame = document.body.appendChild(h('iframe', { src: 'preview.html?jobs=150', style: `width:${width}px;height:700px;border:0` }));
+  await waitFor(() => frame.contentDocument?.querySelector('table.jobs tbody td.job-id'), 'job rows');
+  return frame;
+}
+
+test('job list columns: widths fit the window, whatever the rows hold; long texts end in "…" and are whole in the title', async () => {
+  // The check box and picture columns keep their widths; the others share the rest.
+  const shares = { job: 13, customer: 17.5, press: 11, targetset: 13, date: 14, score: 7.5, sheets: 7, sheets_counted: 8, production_time: 9 };
+  const long = {
+    _id: `job-${'7'.repeat(90)}`, c: `Customer ${'with a very long name '.repeat(8)}`, p: `Press ${'P'.repeat(70)}`,
+    i: `ISO 12647-2 ${'PC1 '.repeat(30)}`, l: 123456789012345680000, x: 98765432109876540000, r: 3.6e22, s: 99,
+  };
+  const frame = await pageInWindow(1280);
+  const failures = [];
+  try {
+    const page = frame.contentWindow;
+    const doc = frame.contentDocument;
+    const table = doc.querySelector('table.jobs');
+    const wrap = table.parentElement;
+    const widths = () => [...table.querySelectorAll('thead th')].map((th) => th.getBoundingClientRect().width);
+    const rowHeights = () => [...table.querySelectorAll('tbody tr')].map((row) => row.getBoundingClientRect().height);
+    const near = (a, b, label) => { if (Math.abs(a - b) > 1) failures.push(`${label}: ${a.toFixed(1)} px, expected ${b.toFixed(1)} px`); };
+    // Below its least width (1024 px) the page scrolls sideways as a whole; the table still fits its box.
+    for (const [width, pageFits] of [[1280, true], [1100, true], [1920, true], [800, false]]) {
+      frame.style.width = `${width}px`;
+      await waitFor(() => page.innerWidth === width, `a window of ${width} px`);
+      const label = `${width} px`;
+      const columns = widths();
+      const tableWidth = table.getBoundingClientRect().width;
+      near(tableWidth, wrap.clientWidth, `${label}: table in its box`);
+      if (wrap.scrollWidth > wrap.clientWidth) failures.push(`${label}: the table scrolls sideways`);
+      if (pageFits && doc.documentElement.scrollWidth > doc.documentElement.clientWidth) failures.push(`${label}: the page scrolls sideways`);
+      near(columns[0] + columns[1], 36 + 58, `${label}: check box and picture columns`);
+      Object.values(shares).forEach((share, i) => near(columns[i + 2], (tableWidth - 94) * share / 100, `${label}: column ${Object.keys(shares)[i]}`));
+
+      page.mvFakeHost.commit('LoadJobs', [{ ...page.mvSample.jobRow(151, 0), ...long, t: page.mvSample.time(9999) }]);
+      await waitFor(() => doc.querySelector(`tr[data-key="0:${long._id}"]`), 'the long row');
+      equal(widths(), columns, `${label}: column widths with the long row`);
+      const heights = rowHeights();
+      if (heights.some((height) => height !== heights[1])) failures.push(`${label}: rows of heights ${[...new Set(heights)]}`);
+      const cells = [...doc.querySelector(`tr[data-key="0:${long._id}"]`).cells].slice(2);
+      for (const [i, cell] of cells.entries()) {
+        const whole = cell.classList.contains('job-id') ? cell.firstChild.textContent : cell.textContent;
+        if (cell.title !== whole) failures.push(`${label}: column ${i} title "${cell.title}" for "${whole}"`);
+        const cut = page.getComputedStyle(cell).textOverflow === 'ellipsis' && cell.scrollWidth > cell.clientWidth;
+        if (i !== 4 && i !== 5 && !cut) failures.push(`${label}: column ${i} is not cut with "…"`);
+      }
+      page.mvFakeHost.commit('DeleteJobs', [long._id]);
+      await waitFor(() => !doc.querySelector(`tr[data-key="0:${long._id}"]`), 'the long row removed');
+      equal(widths(), columns, `${label}: column widths after the long row`);
+    }
+  } finally {
+    frame.remove();
+  }
+  equal(failures.slice(0, 6), [], 'layout');
+});
+
+test('behind another screen the job list takes no room and no clicks; back again it is as it was', async () => {
+  await show('jobs');
+  window.scrollTo(0, 0);
+  const pane = $('.screen-jobs');
+  const firstRow = () => $('table.jobs tbody tr').getBoundingClientRect();
+  const before = firstRow();
+  const shownTop = (element) => element.getBoundingClientRect().top;
+  for (const screen of ['settings', 'job']) {
+    await show(screen);
+    const other = $(`.screen-${screen}`);
+    equal(shownTop(other), $('.topbar').getBoundingClientRect().bottom, `${screen}: shown right below the top bar`);
+    check(!$('table.jobs').checkVisibility(), `${screen}: the job list is not shown`);
+    const hit = document.elementFromPoint(before.left + before.width / 2, before.top + before.height / 2);
+    check(!hit || !pane.contains(hit), `${screen}: a click where the rows were does not reach them`);
+    await show('jobs');
+    check($('table.jobs').checkVisibility(), `back from ${screen}: the job list is shown`);
+    equal(JSON.stringify(firstRow()), JSON.stringify(before), `back from ${screen}: the rows where they were`);
+  }
 });
 
 test('opening a job loads it with its sheets and shows its record', async () => {
@@ -949,7 +1030,7 @@ test('in German the page shows dates, times, numbers, sheet sides and the progra
   check(/aktualisiert \d{2}:\d{2}:\d{2}/.test($('.job-header .live').textContent), `time of the update: ${$('.job-header .live').textContent}`);
   host.commit('LoadJobs', rows(3, 1));
   await show('jobs');
-  const dateCell = $('table.jobs tbody tr td.nowrap');
+  const dateCell = $('table.jobs tbody tr td:nth-of-type(7)');  // the date column
   check(germanDate.test(dateCell.textContent), `date in the job list: ${dateCell.textContent}`);
 
   const texts = [

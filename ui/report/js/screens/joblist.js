@@ -14,16 +14,18 @@ export const ROWS_PER_PAGE = 100;
 const DELETING_HOST = 0;
 const NAMED_JOBS = 10;
 
+// Each column's share of the table's width after the check box and picture columns: the
+// widths follow the window and never the rows, whose long texts end in "…".
 const columns = [
-  { field: '_id', label: 'job' },
-  { field: 'c', label: 'customer' },
-  { field: 'p', label: 'press' },
-  { field: 'i', label: 'targetset' },
-  { field: 't', label: 'date' },
-  { field: 's', label: 'score', numeric: true },
-  { field: 'l', label: 'sheets', numeric: true },
-  { field: 'x', label: 'sheets_counted', numeric: true },
-  { field: 'r', label: 'production_time', numeric: true },
+  { field: '_id', label: 'job', share: 13 },
+  { field: 'c', label: 'customer', share: 17.5 },
+  { field: 'p', label: 'press', share: 11 },
+  { field: 'i', label: 'targetset', share: 13 },
+  { field: 't', label: 'date', share: 14 },
+  { field: 's', label: 'score', numeric: true, share: 7.5 },
+  { field: 'l', label: 'sheets', numeric: true, share: 7 },
+  { field: 'x', label: 'sheets_counted', numeric: true, share: 8 },
+  { field: 'r', label: 'production_time', numeric: true, share: 9 },
 ];
 
 function hostCard(host, listed) {
@@ -55,10 +57,11 @@ function dailyCard(state) {
 function headerCell(column, sorting) {
   const active = sorting.field === column.field;
   const arrow = active ? (sorting.direction === 1 ? ' ▲' : ' ▼') : '';
+  const label = t(`col_${column.label}`);
   return h('th', {
-    class: `sortable${column.numeric ? ' num' : ''}${active ? ' sorted' : ''}`,
+    class: `sortable${column.numeric ? ' num' : ''}${active ? ' sorted' : ''}`, title: label,
     onclick: () => actions.persistJobSorting(column.field, active ? -sorting.direction : (column.numeric || column.field === 't' ? -1 : 1)),
-  }, t(`col_${column.label}`), arrow);
+  }, label, arrow);
 }
 
 /** A row of the table kept from one render to the next: another search or page changes its texts
@@ -69,23 +72,24 @@ class JobRowView {
     this.pictures = pictures;
     this.thumbUrl = undefined;
     this.thumb = null;
-    this.texts = Array.from({ length: 9 }, () => document.createTextNode(''));
+    this.texts = columns.map(() => document.createTextNode(''));
     const [id, customer, press, targetSet, date, score, sheets, counted, time] = this.texts;
     this.box = h('input', { type: 'checkbox', onchange: (event) => this.select(event.target.checked) });
     this.checkCell = h('td', { class: 'check' });
     this.thumbCell = h('td', { class: 'thumb-cell' });
     this.hostLabel = h('div', { class: 'sub' });
-    this.idCell = h('td', { class: 'job-id' }, id);
     this.score = h('span', {}, score);
+    // One cell per column; each holds its whole text as its title, shown on hover where it ends in "…".
+    this.cells = [h('td', { class: 'job-id' }, id), h('td', {}, customer), h('td', {}, press), h('td', {}, targetSet),
+      h('td', {}, date), h('td', { class: 'num' }, this.score), h('td', { class: 'num' }, sheets),
+      h('td', { class: 'num' }, counted), h('td', { class: 'num' }, time)];
+    [this.idCell] = this.cells;
     this.element = h('tr', {
       onclick: (event) => {
         if (event.target.closest('input')) return;
         actions.loadJob(this.row.threadId, this.row._id, '');
       },
-    },
-    this.checkCell, this.thumbCell, this.idCell, h('td', {}, customer), h('td', {}, press), h('td', {}, targetSet),
-    h('td', { class: 'nowrap' }, date), h('td', { class: 'num' }, this.score), h('td', { class: 'num' }, sheets),
-    h('td', { class: 'num' }, counted), h('td', { class: 'num' }, time));
+    }, this.checkCell, this.thumbCell, this.cells);
   }
 
   select(checked) {
@@ -103,12 +107,17 @@ class JobRowView {
     if (this.element.dataset.key !== key) this.element.dataset.key = key;
     const values = [row._id, text(row.c), text(row.p), text(row.i), dateTime(row.t),
       Number.isFinite(row.s) ? String(Math.round(row.s)) : '–', text(row.l), text(row.x), duration(row.r)];
-    values.forEach((value, i) => setText(this.texts[i], 'data', value));
+    values.forEach((value, i) => {
+      setText(this.texts[i], 'data', value);
+      setText(this.cells[i], 'title', value);
+    });
     setText(this.score, 'className', `score ${colourClass(row.w)}`);
     setText(this.box, 'ariaLabel', t('select'));
     if (this.box.checked !== selected) this.box.checked = selected;
     showIf(this.checkCell, this.box, row.threadId === DELETING_HOST);
-    setText(this.hostLabel, 'textContent', host?.name || host?.ip || '');
+    const hostName = host?.name || host?.ip || '';
+    setText(this.hostLabel, 'textContent', hostName);
+    setText(this.hostLabel, 'title', hostName);
     showIf(this.idCell, this.hostLabel, hosts.length > 1);
     this.showThumb(row.a === 1 && host?.ip ? `http://${host.ip}:5984/morvena-jobs/${encodeURIComponent(row._id)}/front_thumb.png` : '');
   }
@@ -219,6 +228,7 @@ export function mount(container) {
   // A box of its own that takes no place in the layout, so the daily card stays the summary's item.
   const renderDaily = renderWhenChanged(summary.appendChild(h('div', { style: { display: 'contents' } })), () => dailyCard(lastState));
   const renderHostSelect = renderWhenChanged(hostSelect, () => hostOptions(lastState));
+  table.append(columnWidths());
   const tableHead = table.appendChild(h('thead'));
   const tableBody = table.appendChild(h('tbody'));
   const rowViews = [];
@@ -275,6 +285,11 @@ function hostCards(state) {
 function hostOptions(state) {
   return [h('option', { value: '-1', selected: state.ui.hostFilter === -1 }, t('all_hosts')),
     hostsWithStatus(state).map((host) => h('option', { value: String(host.index), selected: state.ui.hostFilter === host.index }, host.name || host.ip))];
+}
+
+function columnWidths() {
+  return h('colgroup', {}, h('col', { class: 'check' }), h('col', { class: 'thumb-cell' }),
+    columns.map((column) => h('col', { style: { width: `${column.share}%` } })));
 }
 
 function headRow(sorting) {
