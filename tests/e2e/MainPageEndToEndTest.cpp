@@ -161,9 +161,10 @@ TEST_F(MainPageEndToEnd, InGermanAJobThatCannotBeOpenedSaysWhyAndLeavesNothingOf
     ASSERT_TRUE(probe_->WaitFor(Count("table.jobs tbody tr[data-key]") + " === " + std::to_string(kJobs), 60s))
         << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
     const std::string germanDate = R"(/^\d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}$/)";
-    EXPECT_EQ(probe_->Evaluate(germanDate + ".test(document.querySelector('table.jobs tbody td.nowrap').textContent)"),
+    EXPECT_EQ(probe_->Evaluate(germanDate +
+                               ".test(document.querySelector('table.jobs tbody td:nth-of-type(7)').textContent)"),
               true)
-        << probe_->Evaluate("document.querySelector('table.jobs tbody td.nowrap').textContent");
+        << probe_->Evaluate("document.querySelector('table.jobs tbody td:nth-of-type(7)').textContent");
 
     const std::string newest = NewestJob().id;
     probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + newest + "\"] td.job-id').click()");
