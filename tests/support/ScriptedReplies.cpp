@@ -30,6 +30,16 @@ ScriptedReply ScriptedReply::CloseConnection() {
     return reply;
 }
 
+ScriptedReply ScriptedReply::Streamed(int status, std::string piece, std::size_t pieces,
+                                      std::chrono::milliseconds pace) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.headers = {{"Content-Type", "application/json"}, {"Transfer-Encoding", "chunked"}};
+    reply.stream = Stream{std::move(piece), pieces, pace};
+    reply.closeAfter = true;
+    return reply;
+}
+
 ScriptedReply& ScriptedReply::WithHeader(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
     return *this;
