@@ -31,12 +31,15 @@ TEST(MVCouchHostileServerTest, AnErrorAnswerKeepsTheAccountOutWhateverTheServerE
         if (request.method == "HEAD") return ScriptedReply::Json(200, {{"db_name", "imports"}});
         return couch_replies::Forbidden(Echo(request));
     });
-    const std::string answer =
-        CallExportOnce("AddOrReplaceDocuments", {"imports", folder.Path().string(), "0", "0", "docs.json"});
+    // The echoed lines make the answer a text of several lines.
+    std::string answer;
+    for (const auto& line :
+         CallExport("AddOrReplaceDocuments", {"imports", folder.Path().string(), "0", "0", "docs.json"}))
+        answer += line + "\n";
     ASSERT_EQ(server.RequestCount(), 2u);
     const std::string sent = server.Requests().back().Header("Authorization");
     ASSERT_THAT(sent, StartsWith("Basic "));
-    EXPECT_THAT(answer, StartsWith("text:error_POST /imports/_all_docs"));
+    EXPECT_THAT(answer, StartsWith("text:error_Error reading existing revisions: POST /imports/_all_docs"));
     EXPECT_THAT(answer, HasSubstr("*****"));
     EXPECT_THAT(answer, Not(HasSubstr(sent.substr(6))));
     EXPECT_THAT(answer, Not(HasSubstr(kLibraryPassword)));
