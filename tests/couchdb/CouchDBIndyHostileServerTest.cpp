@@ -149,13 +149,6 @@ TEST_F(HostileServerTest, AReplyThatKeepsMovingAndAFeedThatWaitsAreRead) {
 
 // --- secrets echoed by the server
 
-/// The request as a text: its line and every header field, as a server that echoes it writes.
-std::string Echo(const ScriptedRequest& request) {
-    std::string text = request.method + " " + request.target + " HTTP/1.1\r\n";
-    for (const auto& [name, value] : request.headers) text += name + ": " + value + "\r\n";
-    return text;
-}
-
 TEST_F(HostileServerTest, EveryErrorKeepsTheCredentialsOutWhateverTheServerEchoes) {
     TCouchDBIndy client(server.Url());
     struct Case {
@@ -164,9 +157,10 @@ TEST_F(HostileServerTest, EveryErrorKeepsTheCredentialsOutWhateverTheServerEchoe
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"changes feed refusal", [](const ScriptedRequest& request) { return ScriptedReply::Text(500, Echo(request)); },
+        {"changes feed refusal",
+         [](const ScriptedRequest& request) { return ScriptedReply::Text(500, request.Echo()); },
          [&] { client.WatchChangesFeedExtended("db", "1", "normal", "", false, 5000); }},
-        {"forbidden reason", [](const ScriptedRequest& request) { return replies::Forbidden(Echo(request)); },
+        {"forbidden reason", [](const ScriptedRequest& request) { return replies::Forbidden(request.Echo()); },
          [&] {
              CouchJson user = {{"name", "x"}};
              client.CreateUser(user);
@@ -205,7 +199,7 @@ TEST_F(HostileServerTest, EveryErrorKeepsTheCredentialsOutWhateverTheServerEchoe
 
 TEST_F(HostileServerTest, AStatusErrorKeepsItsClassAndCarriesAMaskedBody) {
     TCouchDBIndy client(server.Url());
-    server.SetHandler([](const ScriptedRequest& request) { return ScriptedReply::Text(401, Echo(request)); });
+    server.SetHandler([](const ScriptedRequest& request) { return ScriptedReply::Text(401, request.Echo()); });
     try {
         client.GetDocument("db", "doc");
         ADD_FAILURE() << "no exception";

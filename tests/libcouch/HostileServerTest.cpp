@@ -16,12 +16,6 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-std::string Echo(const ScriptedRequest& request) {
-    std::string text = request.method + " " + request.target + " HTTP/1.1\r\n";
-    for (const auto& [name, value] : request.headers) text += name + ": " + value + "\r\n";
-    return text;
-}
-
 TEST(MVCouchHostileServerTest, AnErrorAnswerKeepsTheAccountOutWhateverTheServerEchoes) {
     ScriptedServer server;
     PointLibraryAt(server.Url(), UnreachableUrl());
@@ -29,7 +23,7 @@ TEST(MVCouchHostileServerTest, AnErrorAnswerKeepsTheAccountOutWhateverTheServerE
     WriteFile(folder.Path() / "docs.json", R"([{"_id":"a"}])");
     server.SetHandler([](const ScriptedRequest& request) {
         if (request.method == "HEAD") return ScriptedReply::Json(200, {{"db_name", "imports"}});
-        return couch_replies::Forbidden(Echo(request));
+        return couch_replies::Forbidden(request.Echo());
     });
     // The echoed lines make the answer a text of several lines.
     std::string answer;

@@ -6,6 +6,12 @@ std::string ScriptedRequest::Path() const { return target.substr(0, target.find(
 
 nlohmann::ordered_json ScriptedRequest::Json() const { return nlohmann::ordered_json::parse(body); }
 
+std::string ScriptedRequest::Echo() const {
+    std::string text = method + " " + target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
+    return text;
+}
+
 ScriptedReply ScriptedReply::Json(int status, const nlohmann::ordered_json& body) {
     return Text(status, body.dump(), "application/json");
 }

@@ -39,6 +39,8 @@ struct ScriptedRequest {
     std::string Path() const;
     /// The body parsed as JSON; throws when it is not JSON.
     nlohmann::ordered_json Json() const;
+    /// The request line and every header field, as a server that echoes the request writes them.
+    std::string Echo() const;
 };
 
 /// What the server does with one request.

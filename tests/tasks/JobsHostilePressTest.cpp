@@ -79,11 +79,7 @@ TEST_F(JobsHostilePressTest, RepliesWithoutEndAreReportedAsTooLargeAndTheWorkerG
 }
 
 TEST_F(JobsHostilePressTest, AFeedErrorThatEchoesTheRequestIsReportedWithoutTheCredentials) {
-    const auto echo = [](const ScriptedRequest& request) {
-        std::string text = request.method + " " + request.target + " HTTP/1.1\r\n";
-        for (const auto& [name, value] : request.headers) text += name + ": " + value + "\r\n";
-        return ScriptedReply::Text(500, text);
-    };
+    const auto echo = [](const ScriptedRequest& request) { return ScriptedReply::Text(500, request.Echo()); };
     auto press = HostilePress(
         [](const ScriptedRequest&) {
             return ScriptedReply::Json(200, {{"rows", Json::array()}});
