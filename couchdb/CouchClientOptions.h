@@ -3,6 +3,7 @@
 // Options of the HTTP CouchDB client. The defaults give the report program's client; the
 // maintenance library builds its client with the differences it needs.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mv {
@@ -32,6 +33,17 @@ struct TCouchClientOptions {
     /// SaveAttachment encodes the document id and the attachment name as single path segments
     /// ("/" inside them becomes %2F). Off: the whole address is URL-encoded at once.
     bool encodeAttachmentSegments = true;
+    /// The largest reply body of the request routine, the changes feeds, copying and the raw
+    /// text fetches, in bytes: ample room for a document (the server stores at most 8 MB), a
+    /// page of rows, a job's scoring snapshot or a feed result. A reply past it ends at once
+    /// with "Reply too large".
+    std::size_t jsonReplyLimit = std::size_t{64} << 20;
+    /// The largest image or attachment fetched (GetPng, SaveAttachmentFromHTTP), in bytes.
+    std::size_t fileReplyLimit = std::size_t{256} << 20;
+    /// Once a reply has begun, every window of this length must bring at least 1 KiB, or the
+    /// request ends with "Reply too slow" (a reply that trickles); a changes feed's window adds
+    /// the feed's own wait. 0 sets no such rule.
+    std::int32_t progressWindowMs = 75000;
 
     /// The maintenance library's build: every difference above switched to its other form.
     static constexpr TCouchClientOptions MaintenanceLibrary() {
@@ -42,7 +54,9 @@ struct TCouchClientOptions {
                 .trimServerOffMessage = false,
                 .headDatabaseForEmptyDocId = true,
                 .pauseAfterReplicateAttempt = false,
-                .encodeAttachmentSegments = false};
+                .encodeAttachmentSegments = false,
+                // Bulk look-ups bring back the stored versions of whole files of documents.
+                .jsonReplyLimit = std::size_t{256} << 20};
     }
 };
 

@@ -2,7 +2,6 @@
 
 #include "couchdb/UriEncoding.h"
 #include "couchdb/detail/JsonReply.h"
-#include "couchdb/detail/SecretMasking.h"
 #include "foundation/Settings.h"
 
 #include <charconv>
@@ -36,19 +35,18 @@ std::string OneLine(std::string_view text) {
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-// Texts that a server echoes (a refused body, a reason) pass through the secret masking, with the
-// client's own password among the secrets.
-[[noreturn]] void ThrowMappedStatus(const EHttpStatusError& error, const std::string& path, const std::string& body,
-                                    std::string_view clientPassword) {
+// Texts that a server echoes (a refused body, a reason) are masked where the error leaves the
+// client (ExecuteRequest).
+[[noreturn]] void ThrowMappedStatus(const EHttpStatusError& error, const std::string& path, const std::string& body) {
     switch (error.StatusCode()) {
     case 400:
         throw ECouchError_BadRequest("Bad request: " + path);
     case 403:
-        throw ECouchError_Forbidden(detail::MaskSecrets(detail::ExtractReason(error.ReplyBody()), clientPassword));
+        throw ECouchError_Forbidden(detail::ExtractReason(error.ReplyBody()));
     case 404:
         throw ECouchError_NotFound("Resource not found: " + path);
     case 409:
-        throw ECouchError_Conflict("Conflict: " + path + " " + detail::MaskSecrets(body, clientPassword));
+        throw ECouchError_Conflict("Conflict: " + path + " " + body);
     case 412:
         throw ECouchError_DbExists("Database exists: " + path);
     default:
@@ -70,6 +68,12 @@ TCouchDBIndy::~TCouchDBIndy() = default;
 void TCouchDBIndy::CreateHttpClient() {
     httpServer_ = std::make_unique<detail::TCustomIndy>(ConfiguredAccount());
     httpServer_->SetStopToken(stop_);
+}
+
+detail::TReplyBounds TCouchDBIndy::BoundsFor(TReplyKind kind, std::int32_t ownWaitMs) const {
+    const std::size_t limit = kind == TReplyKind::File ? options_.fileReplyLimit : options_.jsonReplyLimit;
+    const std::int32_t window = options_.progressWindowMs > 0 ? options_.progressWindowMs + ownWaitMs : 0;
+    return {limit, std::chrono::milliseconds(window)};
 }
 
 void TCouchDBIndy::SetStopToken(std::stop_token stop) {
@@ -125,30 +129,42 @@ std::string TCouchDBIndy::TakeAddress(const std::string& path) {
 // --- the request routine
 
 void TCouchDBIndy::ExecuteRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body) {
+    MaskingErrors([&] { RunRequest(verb, path, result, body); });
+}
+
+void TCouchDBIndy::RunRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body) {
     const std::string url = TakeAddress(path);
     if (options_.setReadTimeouts) httpServer_->SetReadTimeout(options_.requestReadTimeoutMs);
     httpServer_->SetContentType(kJsonContentType);
+    httpServer_->SetReplyBounds(BoundsFor(TReplyKind::Json));
+    const bool headAnswersFailure = verb == TVerb::Head && options_.headNeverRaises;
     try {
         SendAndRead(verb, url, result, body);
+    } catch (const EHttpCancelled&) {
+        throw;
     } catch (const EHttpStatusError& error) {
+        // A HEAD answers every refusal, a redirect not followed included, as {"error": true}.
+        if (verb == TVerb::Head) {
+            result = {{"error", true}};
+            return;
+        }
         bool retried = error.StatusCode() == 500 && (verb == TVerb::Get || verb == TVerb::Post);
-        if (!retried || !options_.retryAfterServerError) ThrowMappedStatus(error, path, body, httpServer_->Password());
+        if (!retried || !options_.retryAfterServerError) ThrowMappedStatus(error, path, body);
         RetryAfterServerError(verb, url, result, body);
     } catch (const EHttpSocketError& error) {
-        if (verb == TVerb::Head && options_.headNeverRaises) {
+        if (headAnswersFailure) {
             result = {{"error", true}};
             return;
         }
         RecoverFromLostConnection(error);
-    } catch (const EHttpReadTimeout&) {
-        throw;  // a server that does not answer in time, told apart from a reply that was wrong
-    } catch (const EHttpCancelled&) {
-        throw;
     } catch (const std::exception& error) {
-        if (verb == TVerb::Head && options_.headNeverRaises) {
+        if (headAnswersFailure) {
             result = {{"error", true}};
             return;
         }
+        // A server that does not answer in time, or a reply past its bounds, is told apart from
+        // a reply that was wrong.
+        if (dynamic_cast<const EHttpReadTimeout*>(&error) || dynamic_cast<const EHttpReplyTooLarge*>(&error)) throw;
         if (!options_.wrapUnknownErrors) throw;
         throw std::runtime_error(std::string("Unknown data error: ") + error.what());
     }

@@ -10,6 +10,7 @@
 
 #include "couchdb/ICouchDB.h"
 #include "couchdb/detail/CustomIndy.h"
+#include "couchdb/detail/MaskedErrors.h"
 
 #include <cstdint>
 #include <memory>
@@ -101,10 +102,17 @@ public:
 
 private:
     enum class TVerb { Get, Post, Put, Delete, Head };
+    enum class TReplyKind { Json, File };
 
     void CreateHttpClient();
-    /// The request routine: root + path + pending parameters (consumed), failures mapped.
+    /// What a reply of that kind may bring; a feed's progress window adds its own wait.
+    detail::TReplyBounds BoundsFor(TReplyKind kind, std::int32_t ownWaitMs = 0) const;
+    /// Runs one operation's requests; an error leaves it with its texts masked (the client's exit).
+    template <typename Operation>
+    auto MaskingErrors(Operation&& operation) -> decltype(operation());
+    /// The request routine: root + path + pending parameters (consumed), failures mapped and masked.
     void ExecuteRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body = {});
+    void RunRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body);
     CouchJson Request(TVerb verb, const std::string& path, const std::string& body = {});
     void SendAndRead(TVerb verb, const std::string& url, CouchJson& result, const std::string& body);
     void RetryAfterServerError(TVerb verb, const std::string& url, CouchJson& result, const std::string& body);
@@ -125,5 +133,16 @@ private:
     std::vector<std::string> queryParams_;
     detail::THttpReply lastReply_;
 };
+
+template <typename Operation>
+auto TCouchDBIndy::MaskingErrors(Operation&& operation) -> decltype(operation()) {
+    // The account as the request went out: a lost connection brings the configured one back.
+    const detail::THttpAccount account = httpServer_->Account();
+    try {
+        return operation();
+    } catch (...) {
+        detail::RethrowMasked(account);
+    }
+}
 
 }  // namespace mv

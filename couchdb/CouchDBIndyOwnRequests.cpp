@@ -1,7 +1,8 @@
 // TCouchDBIndy: the operations that send their own requests (changes feeds, copying,
 // attachments, raw fetches). They leave the pending query parameters alone and pass the HTTP
-// layer's errors on. The HTTP layer percent-encodes what cannot stand in an address (blanks,
-// non-ASCII bytes) in every address it sends.
+// layer's errors on, masked as every error that leaves the client. The HTTP layer
+// percent-encodes what cannot stand in an address (blanks, non-ASCII bytes) in every address
+// it sends.
 
 #include "couchdb/CouchDBIndy.h"
 
@@ -26,18 +27,21 @@ constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 // --- changes feeds
 
 CouchJson TCouchDBIndy::ChangesFeed(const std::string& url, std::int32_t readTimeoutMs, bool closeOnTimeout) {
+    const std::int32_t ownWaitMs = options_.setReadTimeouts ? readTimeoutMs : 0;
     if (options_.setReadTimeouts) httpServer_->SetReadTimeout(readTimeoutMs);
     httpServer_->SetContentType(kJsonContentType);
-    detail::THttpReply reply;
-    try {
-        reply = httpServer_->DoRequest("GET", url);
-    } catch (const EHttpReadTimeout& timeout) {
-        if (!closeOnTimeout) throw;
-        httpServer_->Disconnect();
-        throw EHttpReadTimeout(timeout.what());
-    }
-    if (reply.status >= 400) throw std::runtime_error(reply.body);
-    return detail::ParseReply(reply.body);
+    httpServer_->SetReplyBounds(BoundsFor(TReplyKind::Json, ownWaitMs));
+    return MaskingErrors([&] {
+        detail::THttpReply reply;
+        try {
+            reply = httpServer_->DoRequest("GET", url);
+        } catch (const EHttpReadTimeout&) {  // a reply that trickles too
+            if (closeOnTimeout) httpServer_->Disconnect();
+            throw;
+        }
+        if (reply.status >= 400) throw std::runtime_error(reply.body);
+        return detail::ParseReply(reply.body);
+    });
 }
 
 CouchJson TCouchDBIndy::WatchChangesFeed(const std::string& dbName, const std::string& seq) {
@@ -58,6 +62,7 @@ bool TCouchDBIndy::CopyDocument(const std::string& dbName, const std::string& so
                                 const std::string& destinationId) {
     httpServer_->SetAccept(kJsonContentType);
     httpServer_->SetCustomHeaders({{"Destination", mv::EncodeURIComponent(destinationId)}});
+    httpServer_->SetReplyBounds(BoundsFor(TReplyKind::Json));
     try {
         detail::THttpReply reply =
             httpServer_->DoRequest("COPY", rootURL_ + dbName + "/" + mv::EncodeURIComponent(sourceId));
@@ -72,14 +77,18 @@ bool TCouchDBIndy::CopyDocument(const std::string& dbName, const std::string& so
 
 std::string TCouchDBIndy::GetXml(const std::string& url) {
     httpServer_->SetContentType("text/xml");
-    detail::THttpReply reply = httpServer_->DoRequest("GET", rootURL_ + url);
-    detail::RaiseForStatus(reply);
-    return reply.body;
+    httpServer_->SetReplyBounds(BoundsFor(TReplyKind::Json));
+    return MaskingErrors([&] {
+        detail::THttpReply reply = httpServer_->DoRequest("GET", rootURL_ + url);
+        detail::RaiseForStatus(reply);
+        return std::move(reply.body);
+    });
 }
 
 bool TCouchDBIndy::GetPng(const std::string& url, const std::string& filePath) {
     try {
         httpServer_->SetContentType(kPngContentType);
+        httpServer_->SetReplyBounds(BoundsFor(TReplyKind::File));
         detail::THttpReply reply = httpServer_->DoRequest("GET", rootURL_ + url);
         detail::RaiseForStatus(reply);
         if (reply.body.compare(0, kPngSignature.size(), kPngSignature) != 0) return false;
@@ -93,9 +102,12 @@ bool TCouchDBIndy::GetPng(const std::string& url, const std::string& filePath) {
 std::string TCouchDBIndy::PostShowXML(const std::string& dbName, const std::string& designName,
                                       const std::string& showName, const std::string& docId, const CouchJson& payload) {
     std::string url = rootURL_ + dbName + "/_design/" + designName + "/_show/" + showName + "/" + docId;
-    detail::THttpReply reply = httpServer_->DoRequest("POST", url, payload.dump());
-    detail::RaiseForStatus(reply);
-    return reply.body;
+    httpServer_->SetReplyBounds(BoundsFor(TReplyKind::Json));
+    return MaskingErrors([&] {
+        detail::THttpReply reply = httpServer_->DoRequest("POST", url, payload.dump());
+        detail::RaiseForStatus(reply);
+        return std::move(reply.body);
+    });
 }
 
 // --- attachments
@@ -108,9 +120,12 @@ std::string TCouchDBIndy::SaveAttachment(const std::string& dbName, const std::s
                                 EncodePathSegment(attachmentName) + "?rev=" + docRev
                           : rootURL_ + dbName + "/" + docId + "/" + attachmentName + "?rev=" + docRev;
     httpServer_->SetContentType(kPngContentType);
-    detail::THttpReply reply = httpServer_->DoRequest("PUT", url, content);
-    detail::RaiseForStatus(reply);
-    return detail::MemberText(detail::ParseReply(reply.body), "rev");
+    httpServer_->SetReplyBounds(BoundsFor(TReplyKind::Json));
+    return MaskingErrors([&] {
+        detail::THttpReply reply = httpServer_->DoRequest("PUT", url, content);
+        detail::RaiseForStatus(reply);
+        return detail::MemberText(detail::ParseReply(reply.body), "rev");
+    });
 }
 
 bool TCouchDBIndy::SaveAttachmentFromHTTP(const std::string& url, const std::string& attachmentName,
@@ -119,6 +134,7 @@ bool TCouchDBIndy::SaveAttachmentFromHTTP(const std::string& url, const std::str
         std::string address =
             detail::AttachmentDownloadAddress(url, alreadyEncoded, Settings::CouchUser(), Settings::CouchPassword());
         httpServer_->SetContentType(kPngContentType);
+        httpServer_->SetReplyBounds(BoundsFor(TReplyKind::File));
         detail::THttpReply reply = httpServer_->DoRequest("GET", address);
         detail::RaiseForStatus(reply);
         detail::ReplaceFileAtomically(attachmentName, reply.body);

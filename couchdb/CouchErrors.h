@@ -55,7 +55,9 @@ public:
 };
 
 /// A reply status of 400 or more that the client does not map: the status code, the reply's
-/// status line as the message ("HTTP/1.1 401 Unauthorized") and the reply body.
+/// status line as the message ("HTTP/1.1 401 Unauthorized") and the reply body. A redirect
+/// that is not followed comes as this error too, its message "Redirect not followed: " and
+/// the status line.
 class EHttpStatusError : public EHttpError {
 public:
     EHttpStatusError(long statusCode, const std::string& statusLine, std::string replyBody)
@@ -77,6 +79,18 @@ public:
 
 /// No byte of the reply arrived within the read time-out.
 class EHttpReadTimeout : public EHttpError {
+public:
+    using EHttpError::EHttpError;
+};
+
+/// A reply that has begun stopped making progress: "Reply too slow".
+class EHttpReplyTooSlow : public EHttpReadTimeout {
+public:
+    using EHttpReadTimeout::EHttpReadTimeout;
+};
+
+/// A reply larger than its request can rightly bring, given up at the bound: "Reply too large".
+class EHttpReplyTooLarge : public EHttpError {
 public:
     using EHttpError::EHttpError;
 };

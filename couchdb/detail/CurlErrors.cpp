@@ -1,7 +1,6 @@
 #include "couchdb/detail/CurlErrors.h"
 
 #include "couchdb/CouchErrors.h"
-#include "couchdb/detail/SecretMasking.h"
 
 #include <string>
 
@@ -27,7 +26,7 @@ bool IsSocketFailure(CURLcode code) {
 }  // namespace
 
 void ThrowTransportError(CURLcode code, std::string_view errorBuffer) {
-    std::string message = errorBuffer.empty() ? curl_easy_strerror(code) : MaskSecrets(errorBuffer);
+    std::string message = errorBuffer.empty() ? curl_easy_strerror(code) : std::string(errorBuffer);
     if (IsSocketFailure(code)) throw EHttpSocketError(message);
     throw EHttpError(message);
 }

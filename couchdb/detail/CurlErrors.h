@@ -9,7 +9,7 @@
 namespace mv::detail {
 
 /// Throws EHttpSocketError for a connection that could not be made or was lost, EHttpError for
-/// every other failure; the message is curl's error buffer (secrets masked), else its code text.
+/// every other failure; the message is curl's error buffer, else its code text.
 [[noreturn]] void ThrowTransportError(CURLcode code, std::string_view errorBuffer);
 
 /// Throws EHttpError for a failure of the multi interface itself.

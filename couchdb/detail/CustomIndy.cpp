@@ -3,6 +3,7 @@
 #include "couchdb/CouchErrors.h"
 #include "couchdb/UriEncoding.h"
 #include "couchdb/detail/CurlErrors.h"
+#include "couchdb/detail/RedirectPolicy.h"
 #include "foundation/CurlStop.h"
 
 #include <curl/curl.h>
@@ -20,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 15;
 constexpr int kIdleWaitMs = 1000;
+/// The reply's status line and header fields together; a server's real head is a few kB.
+constexpr std::size_t kMaxHeadBytes = std::size_t{1} << 20;
 
 void EnsureCurlInitialised() {
     static std::once_flag once;
@@ -43,13 +46,65 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-/// What one transfer collects; its callbacks also note when bytes last arrived.
+/// Whether a reply that has begun keeps coming: at least kMinProgressBytes in every window,
+/// counted from its first byte.
+class TReplyProgress {
+public:
+    void Received(std::size_t bytes, Clock::time_point now) {
+        if (!started_) {
+            started_ = true;
+            windowStart_ = now;
+        }
+        received_ += bytes;
+    }
+
+    /// Closes the window when it is over; true when it brought too little.
+    bool Stalled(Clock::time_point now, std::chrono::milliseconds window) {
+        if (!started_ || window.count() <= 0 || now - windowStart_ < window) return false;
+        if (received_ - receivedBeforeWindow_ < kMinProgressBytes) return true;
+        windowStart_ = now;
+        receivedBeforeWindow_ = received_;
+        return false;
+    }
+
+private:
+    bool started_ = false;
+    Clock::time_point windowStart_{};
+    std::size_t received_ = 0;
+    std::size_t receivedBeforeWindow_ = 0;
+};
+
+/// What one transfer collects; its callbacks also note when bytes last arrived and stop the
+/// transfer (by taking no bytes) once the reply passes its bounds.
 struct TTransfer {
+    explicit TTransfer(const TReplyBounds& replyBounds) : bounds(replyBounds) {}
+
+    const TReplyBounds& bounds;
     THttpReply reply;
     Clock::time_point lastActivity = Clock::now();
     bool requestSent = false;
+    bool tooLarge = false;
+    std::size_t headBytes = 0;
+    TReplyProgress progress;
 
     void NoteActivity() { lastActivity = Clock::now(); }
+
+    void NoteReceived(std::size_t bytes) {
+        NoteActivity();
+        progress.Received(bytes, lastActivity);
+    }
+
+    /// False (and the transfer is to end) when `bytes` more would pass the bound.
+    bool TakesBody(std::size_t bytes) {
+        tooLarge = tooLarge || bytes > bounds.maxBodyBytes - std::min(reply.body.size(), bounds.maxBodyBytes);
+        return !tooLarge;
+    }
+
+    bool TakesHead(std::size_t bytes) {
+        headBytes += bytes;
+        tooLarge = tooLarge || headBytes > kMaxHeadBytes;
+        return !tooLarge;
+    }
 
     void AddHeaderLine(std::string_view line) {
         line = TrimLineEnd(line);
@@ -64,17 +119,20 @@ struct TTransfer {
     }
 };
 
+// Taking fewer bytes than given makes curl end the transfer at once.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<TTransfer*>(user);
+    if (!transfer->TakesBody(size * count)) return 0;
     transfer->reply.body.append(data, size * count);
-    transfer->NoteActivity();
+    transfer->NoteReceived(size * count);
     return size * count;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<TTransfer*>(user);
+    if (!transfer->TakesHead(size * count)) return 0;
     transfer->AddHeaderLine(std::string_view(data, size * count));
-    transfer->NoteActivity();
+    transfer->NoteReceived(size * count);
     return size * count;
 }
 
@@ -86,6 +144,7 @@ int OnRequestReady(void* user, char*, char*, int, int) {
 }
 
 [[noreturn]] void ThrowCancelled() { throw EHttpCancelled("Request cancelled"); }
+[[noreturn]] void ThrowTooLarge() { throw EHttpReplyTooLarge("Reply too large"); }
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -113,6 +172,7 @@ void RaiseForStatus(const THttpReply& reply) {
 
 struct TCustomIndy::Impl {
     THttpAccount account;
+    TReplyBounds bounds;
     std::int32_t readTimeoutMs = 0;
     std::string contentType;
     std::string accept;
@@ -157,9 +217,9 @@ struct TCustomIndy::Impl {
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // DoRequest follows what it may
+        // A declared length past the bound is refused before any byte of the body.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bounds.maxBodyBytes));
         if (!account.user.empty()) {
             curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
             curl_easy_setopt(easy, CURLOPT_USERNAME, account.user.c_str());
@@ -210,6 +270,8 @@ struct TCustomIndy::Impl {
             if (CURLMcode step = curl_multi_perform(multi, &running); step != CURLM_OK) ThrowMultiError(step);
             if (stop.stop_requested()) ThrowCancelled();
             if (running == 0) break;
+            if (transfer.progress.Stalled(Clock::now(), bounds.progressWindow))
+                throw EHttpReplyTooSlow("Reply too slow");
             int waitMs = kIdleWaitMs;
             if (readTimeoutMs > 0 && transfer.requestSent) {
                 auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
@@ -224,6 +286,26 @@ struct TCustomIndy::Impl {
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
         return CURLE_OK;
     }
+
+    /// One request and its reply, without following a redirect.
+    THttpReply Exchange(std::string_view method, const std::string& address, std::string_view body) {
+        TTransfer transfer(bounds);
+        SlistPtr headers = BuildHeaders();
+        Configure(method, address, body, headers.get(), transfer);
+        CURLcode result = Run(transfer);
+        if (result == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested()) ThrowCancelled();
+        if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) ThrowTooLarge();
+        if (result != CURLE_OK) ThrowTransportError(result, errorBuffer);
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.reply.status);
+        return std::move(transfer.reply);
+    }
+
+    /// Where the last reply redirects to (an absolute address), "" when it does not.
+    std::string RedirectTarget() const {
+        char* target = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target) return {};
+        return target;
+    }
 };
 
 TCustomIndy::TCustomIndy(THttpAccount account) : impl_(std::make_unique<Impl>(std::move(account))) {}
@@ -234,6 +316,7 @@ TCustomIndy& TCustomIndy::operator=(TCustomIndy&&) noexcept = default;
 void TCustomIndy::SetUser(std::string user) { impl_->account.user = std::move(user); }
 void TCustomIndy::SetPassword(std::string password) { impl_->account.password = std::move(password); }
 const std::string& TCustomIndy::Password() const { return impl_->account.password; }
+const THttpAccount& TCustomIndy::Account() const { return impl_->account; }
 void TCustomIndy::SetReadTimeout(std::int32_t milliseconds) {
     impl_->readTimeoutMs = std::max<std::int32_t>(milliseconds, 0);
 }
@@ -243,18 +326,19 @@ const std::string& TCustomIndy::ContentType() const { return impl_->contentType;
 void TCustomIndy::SetAccept(std::string accept) { impl_->accept = std::move(accept); }
 void TCustomIndy::SetCustomHeaders(THttpHeaders headers) { impl_->customHeaders = std::move(headers); }
 void TCustomIndy::SetStopToken(std::stop_token stop) { impl_->stop = std::move(stop); }
+void TCustomIndy::SetReplyBounds(TReplyBounds bounds) { impl_->bounds = bounds; }
 
 THttpReply TCustomIndy::DoRequest(std::string_view method, const std::string& url, std::string_view body) {
-    TTransfer transfer;
-    SlistPtr headers = impl_->BuildHeaders();
     // A raw name in the address (a blank, a non-ASCII letter) is sent percent-encoded.
-    const std::string address = EncodeWholeUrl(url);
-    impl_->Configure(method, address, body, headers.get(), transfer);
-    CURLcode result = impl_->Run(transfer);
-    if (result == CURLE_ABORTED_BY_CALLBACK && impl_->stop.stop_requested()) ThrowCancelled();
-    if (result != CURLE_OK) ThrowTransportError(result, impl_->errorBuffer);
-    curl_easy_getinfo(impl_->easy, CURLINFO_RESPONSE_CODE, &transfer.reply.status);
-    return std::move(transfer.reply);
+    std::string address = EncodeWholeUrl(url);
+    for (long redirects = 0;; ++redirects) {
+        THttpReply reply = impl_->Exchange(method, address, body);
+        std::string target = impl_->RedirectTarget();
+        if (target.empty()) return reply;
+        if (redirects == kMaxRedirects || !MayFollowRedirect(method, address, target))
+            throw EHttpStatusError(reply.status, "Redirect not followed: " + reply.statusLine, std::move(reply.body));
+        address = std::move(target);
+    }
 }
 
 void TCustomIndy::Disconnect() {

@@ -1,9 +1,14 @@
 #pragma once
 
 // The HTTP client that TCouchDBIndy owns: one libcurl handle with keep-alive, Basic
-// authentication sent with every request, redirects followed, a per-read time-out and
-// settings (content type, accepted type, custom headers) that stay until set again.
+// authentication sent with every request, redirects of reads followed within the server, a
+// per-read time-out, bounds on what a reply may bring and settings (content type, accepted
+// type, custom headers) that stay until set again.
 
+#include "couchdb/detail/HttpAccount.h"
+
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stop_token>
@@ -30,11 +35,17 @@ struct THttpReply {
 /// Throws EHttpStatusError when the reply's status is 400 or more.
 void RaiseForStatus(const THttpReply& reply);
 
-/// The account sent by Basic authentication; an empty user sends none.
-struct THttpAccount {
-    std::string user;
-    std::string password;
+/// What one reply may bring before its request is given up.
+struct TReplyBounds {
+    /// The largest body; a reply past it ends at once with EHttpReplyTooLarge.
+    std::size_t maxBodyBytes = std::size_t{64} << 20;
+    /// Once the reply's first byte has come, every window of this length must bring at least
+    /// kMinProgressBytes, or the request ends with EHttpReplyTooSlow; 0 sets no such rule.
+    std::chrono::milliseconds progressWindow{75000};
 };
+
+/// What a reply must bring in every progress window (a reply that ends within one is done).
+inline constexpr std::size_t kMinProgressBytes = 1024;
 
 class TCustomIndy {
 public:
@@ -48,6 +59,7 @@ public:
     void SetUser(std::string user);
     void SetPassword(std::string password);
     const std::string& Password() const;
+    const THttpAccount& Account() const;
 
     /// Longest wait for the next byte of a reply, in ms; 0 waits without limit.
     void SetReadTimeout(std::int32_t milliseconds);
@@ -61,11 +73,16 @@ public:
     void SetCustomHeaders(THttpHeaders headers);
     /// A signal on `stop` ends the running request and refuses later ones (EHttpCancelled).
     void SetStopToken(std::stop_token stop);
+    /// The bounds of the following replies.
+    void SetReplyBounds(TReplyBounds bounds);
 
     /// Sends a request with any method name. POST and PUT always carry the body (possibly
     /// empty); other methods only a non-empty one. The reply is answered whatever its status.
-    /// Throws EHttpSocketError, EHttpReadTimeout, EHttpCancelled or EHttpError for transport
-    /// failures.
+    /// A redirect is followed only for GET and HEAD and only to the same scheme, host and port,
+    /// so that no write and no account goes to another server; any other redirect throws
+    /// EHttpStatusError ("Redirect not followed: " and the status line). Throws
+    /// EHttpSocketError, EHttpReadTimeout, EHttpReplyTooSlow, EHttpReplyTooLarge,
+    /// EHttpCancelled or EHttpError for transport failures.
     THttpReply DoRequest(std::string_view method, const std::string& url, std::string_view body = {});
 
     /// Closes the open connections; the next request connects anew.

@@ -1,6 +1,7 @@
 #include "couchdb/detail/SecretMasking.h"
 
 #include "couchdb/UriEncoding.h"
+#include "foundation/Base64.h"
 #include "foundation/Settings.h"
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@ namespace {
 constexpr std::string_view kMask = "*****";
 constexpr std::string_view kSchemeEnd = "://";
 constexpr std::string_view kPasswordName = "password";
+constexpr std::string_view kAuthorizationName = "authorization";
 constexpr auto npos = std::string_view::npos;
 
 bool IsSpaceOrControl(unsigned char c) { return c <= ' ' || c == 0x7f; }
@@ -149,6 +151,56 @@ std::string MaskPasswordMembers(std::string_view text) {
     return std::move(masked).Finish();
 }
 
+bool IsQuoteOrEscape(char c) { return c == '"' || c == '\'' || c == '\\'; }
+
+// Skips at most two quote or escape characters (a name or value quoted in JSON text that is
+// itself inside a JSON string reads \"name\").
+std::size_t SkipQuoting(std::string_view text, std::size_t i) {
+    for (int skipped = 0; skipped < 2 && i < text.size() && IsQuoteOrEscape(text[i]); ++skipped) ++i;
+    return i;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t i) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    return i;
+}
+
+// Where the value of an Authorization header starts when its name ends at nameEnd: after the
+// name's closing quote, a colon or an equals sign, blanks and the value's opening quote; npos
+// when no colon or equals sign follows the name.
+std::size_t AuthorizationValueStart(std::string_view text, std::size_t nameEnd) {
+    std::size_t i = SkipBlanks(text, SkipQuoting(text, nameEnd));
+    if (i >= text.size() || (text[i] != ':' && text[i] != '=')) return npos;
+    return SkipQuoting(text, SkipBlanks(text, i + 1));
+}
+
+// A header value ends at the line's end, at an escape (a JSON text holds "\r\n"), at a quote or
+// at a delimiter of the text around it; the scheme and credentials hold none of them.
+std::size_t HeaderValueEnd(std::string_view text, std::size_t start) {
+    constexpr std::string_view kEnds = "\r\n\\\"',;}";
+    std::size_t end = start;
+    while (end < text.size() && kEnds.find(text[end]) == npos) ++end;
+    return end;
+}
+
+// "Authorization: Basic dXNlcjpwdw==", "authorization":"Basic ..." or authorization: 'Basic ...':
+// the value (scheme and credentials) is masked, whoever echoed it and in whatever letter case.
+std::string MaskAuthorizationValues(std::string_view text) {
+    const std::string lower = AsciiLowerCase(text);
+    MaskedText masked(text);
+    std::size_t from = 0;
+    for (std::size_t hit; (hit = lower.find(kAuthorizationName, from)) != npos;) {
+        from = hit + kAuthorizationName.size();
+        const std::size_t value = AuthorizationValueStart(text, from);
+        if (value == npos) continue;
+        const std::size_t valueEnd = HeaderValueEnd(text, value);
+        if (valueEnd == value) continue;
+        masked.Mask(value, valueEnd);
+        from = valueEnd;
+    }
+    return std::move(masked).Finish();
+}
+
 // A password as it may stand in a text: as written, URI-encoded and JSON-escaped.
 void AddSecretForms(std::vector<std::string>& forms, const std::string& secret) {
     if (secret.empty()) return;
@@ -177,11 +229,20 @@ std::string MaskOccurrences(std::string text, std::string_view secret) {
     return out.append(text, copied);
 }
 
-std::string MaskKnownPasswords(std::string text, std::string_view clientPassword) {
+// What Basic authentication sends for an account: the Base64 of "user:password".
+void AddBasicCredentialForms(std::vector<std::string>& forms, const THttpAccount& account) {
+    if (account.user.empty() && account.password.empty()) return;
+    AddSecretForms(forms, Base64Encode(account.user + ":" + account.password));
+}
+
+std::string MaskKnownSecrets(std::string text, const THttpAccount& client) {
+    const THttpAccount configured{Settings::CouchUser(), Settings::CouchPassword()};
     std::vector<std::string> forms;
-    AddSecretForms(forms, Settings::CouchPassword());
+    AddSecretForms(forms, configured.password);
     AddSecretForms(forms, Settings::DefaultUserPassword());
-    AddSecretForms(forms, std::string(clientPassword));
+    AddSecretForms(forms, client.password);
+    AddBasicCredentialForms(forms, configured);
+    AddBasicCredentialForms(forms, client);
     // Longer forms first, so that no shorter password leaves part of a longer one behind.
     std::ranges::sort(forms, std::ranges::greater{}, &std::string::size);
     for (const auto& form : forms) text = MaskOccurrences(std::move(text), form);
@@ -190,8 +251,8 @@ std::string MaskKnownPasswords(std::string text, std::string_view clientPassword
 
 }  // namespace
 
-std::string MaskSecrets(std::string_view text, std::string_view clientPassword) {
-    return MaskKnownPasswords(MaskPasswordMembers(MaskUserInformation(text)), clientPassword);
+std::string MaskSecrets(std::string_view text, const THttpAccount& client) {
+    return MaskKnownSecrets(MaskAuthorizationValues(MaskPasswordMembers(MaskUserInformation(text))), client);
 }
 
 }  // namespace mv::detail

@@ -1,4 +1,6 @@
 #include "couchdb/detail/SecretMasking.h"
+
+#include "couchdb/UriEncoding.h"
 #include "tests/couchdb/CouchTestAccount.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +72,41 @@ TEST_F(MaskSecretsTest, MasksConfiguredAndClientPasswordsInEveryForm) {
     EXPECT_EQ(MaskSecrets(R"(reason: c0uch "p@ss"/x is wrong)"), "reason: ***** is wrong");
     EXPECT_EQ(MaskSecrets("GET /db?pw=c0uch+%22p%40ss%22%2Fx"), "GET /db?pw=*****");
     EXPECT_EQ(MaskSecrets(R"({"pw":"c0uch \"p@ss\"/x"})"), R"({"pw":"*****"})");
-    EXPECT_EQ(MaskSecrets("default-pw and client-pw", "client-pw"), "***** and *****");
+    EXPECT_EQ(MaskSecrets("default-pw and client-pw", {"anna", "client-pw"}), "***** and *****");
+}
+
+TEST_F(MaskSecretsTest, MasksTheValueOfEveryAuthorizationHeader) {
+    struct Case {
+        const char* text;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"PUT /_users/x HTTP/1.1\r\nAuthorization: Basic dTpw\r\nHost: h",
+         "PUT /_users/x HTTP/1.1\r\nAuthorization: *****\r\nHost: h"},
+        {"authorization:Bearer abc.def", "authorization:*****"},
+        // Echoed inside JSON: as a member, and as header lines of a string (escaped line ends).
+        {R"({"headers":{"Authorization":"Basic dTpw","host":"h"}})",
+         R"({"headers":{"Authorization":"*****","host":"h"}})"},
+        {R"({"reason":"GET /db\r\nAUTHORIZATION: Basic dTpw\r\n"})",
+         R"({"reason":"GET /db\r\nAUTHORIZATION: *****\r\n"})"},
+        {R"({"reason":"{\"authorization\":\"Basic dTpw\"}"})", R"({"reason":"{\"authorization\":\"*****\"}"})"},
+        {"{ authorization: 'Basic dTpw', host: 'h' }", "{ authorization: '*****', host: 'h' }"},
+        {"Proxy-Authorization = Basic dTpw", "Proxy-Authorization = *****"},
+        // The word without a value stays.
+        {"no authorization given", "no authorization given"},
+        {"Authorization:", "Authorization:"},
+    };
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
+}
+
+TEST_F(MaskSecretsTest, MasksTheBasicCredentialsOfTheConfiguredAndTheClientsAccount) {
+    test::UseTestAccount("admin", "c0uch/pw");
+    const std::string configured = test::Base64("admin:c0uch/pw");  // YWRtaW46YzB1Y2gvcHc=
+    const std::string client = test::Base64("anna:a?b");
+    const THttpAccount anna{"anna", "a?b"};
+    EXPECT_EQ(MaskSecrets("token " + configured + " and " + client, anna), "token ***** and *****");
+    EXPECT_EQ(MaskSecrets("?t=" + EncodeURIComponent(configured)), "?t=*****") << "URI-encoded";
+    EXPECT_EQ(MaskSecrets("token " + client), "token " + client) << "another client's account is not known";
 }
 
 TEST_F(MaskSecretsTest, LongRunsAreMaskedInOnePass) {
@@ -84,8 +120,11 @@ TEST_F(MaskSecretsTest, LongRunsAreMaskedInOnePass) {
     std::string schemes, names;
     for (int i = 0; i < 20000; ++i) schemes += "a://";
     for (int i = 0; i < 5000; ++i) names += "password";
+    std::string headers;
+    for (int i = 0; i < 5000; ++i) headers += "authorization: ";
     EXPECT_EQ(MaskSecrets(schemes), schemes);
     EXPECT_EQ(MaskSecrets(names), names);
+    EXPECT_EQ(MaskSecrets(headers + "x"), "authorization: *****") << "a value runs to the line's end";
     EXPECT_EQ(MaskSecrets(schemes + "@"), "a://*****@");
 }
 

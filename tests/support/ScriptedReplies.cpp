@@ -6,6 +6,12 @@ std::string ScriptedRequest::Path() const { return target.substr(0, target.find(
 
 nlohmann::ordered_json ScriptedRequest::Json() const { return nlohmann::ordered_json::parse(body); }
 
+std::string ScriptedRequest::Echo() const {
+    std::string text = method + " " + target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
+    return text;
+}
+
 ScriptedReply ScriptedReply::Json(int status, const nlohmann::ordered_json& body) {
     return Text(status, body.dump(), "application/json");
 }
@@ -27,6 +33,16 @@ ScriptedReply ScriptedReply::ResetConnection() {
 ScriptedReply ScriptedReply::CloseConnection() {
     ScriptedReply reply;
     reply.action = Action::CloseWithoutAnswer;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::Streamed(int status, std::string piece, std::size_t pieces,
+                                      std::chrono::milliseconds pace) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.headers = {{"Content-Type", "application/json"}, {"Transfer-Encoding", "chunked"}};
+    reply.stream = Stream{std::move(piece), pieces, pace};
+    reply.closeAfter = true;
     return reply;
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -39,6 +40,8 @@ struct ScriptedServer::Impl {
     Handler handler = [](const ScriptedRequest&) { return couch_replies::NotFound(); };
     std::vector<ScriptedRequest> requests;
     std::size_t connections = 0;
+    std::size_t streamedBytes = 0;
+    std::size_t streamsEnded = 0;
 
     Impl(const std::string& address, std::uint16_t wantedPort) : host(address) {
         const tcp::endpoint endpoint(asio::ip::make_address(address), wantedPort);
@@ -63,6 +66,15 @@ struct ScriptedServer::Impl {
         return ++connections;
     }
     ScriptedReply Answer(ScriptedRequest request);
+    void Streamed(std::size_t bytes) {
+        std::lock_guard lock(mutex);
+        streamedBytes += bytes;
+    }
+    void StreamEnded() {
+        std::lock_guard lock(mutex);
+        ++streamsEnded;
+        arrived.notify_all();
+    }
 };
 
 class ScriptedServer::Impl::Session : public std::enable_shared_from_this<Session> {
@@ -193,14 +205,63 @@ private:
         asio::async_write(socket_, asio::buffer(output_),
                           [self = shared_from_this()](asio::error_code error, std::size_t) {
                               if (error) return;
-                              if (self->closeAfter_) {
-                                  asio::error_code ignored;
-                                  self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
-                                  self->socket_.close(ignored);
+                              if (self->reply_.stream && !self->headOnly_) {
+                                  self->WriteChunk(0);
+                              } else {
+                                  self->Finish();
+                              }
+                          });
+    }
+
+    void Finish() {
+        if (closeAfter_) {
+            asio::error_code ignored;
+            socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            socket_.close(ignored);
+            return;
+        }
+        ReadHead();
+    }
+
+    // Chunk number `sent` of a streamed body; after `pieces` of them the reply's body (when it
+    // has one) and the last chunk (size 0).
+    void WriteChunk(std::size_t sent) {
+        const auto& stream = *reply_.stream;
+        const bool last = stream.pieces != 0 && sent == stream.pieces;
+        output_ = last ? Chunk(reply_.body) + "0\r\n\r\n" : Chunk(stream.piece);
+        asio::async_write(socket_, asio::buffer(output_),
+                          [self = shared_from_this(), sent, last](asio::error_code error, std::size_t) {
+                              if (error || last) {
+                                  self->server_.StreamEnded();
+                                  if (!error) self->Finish();
                                   return;
                               }
-                              self->ReadHead();
+                              self->server_.Streamed(self->reply_.stream->piece.size());
+                              self->AfterPace([self, sent] { self->WriteChunk(sent + 1); });
                           });
+    }
+
+    static std::string Chunk(const std::string& data) {
+        if (data.empty()) return {};
+        std::ostringstream size;
+        size << std::hex << data.size();
+        return size.str() + "\r\n" + data + "\r\n";
+    }
+
+    template <typename Then>
+    void AfterPace(Then then) {
+        if (reply_.stream->pace.count() <= 0) {
+            then();
+            return;
+        }
+        timer_.expires_after(reply_.stream->pace);
+        timer_.async_wait([self = shared_from_this(), then](asio::error_code error) {
+            if (error) {
+                self->server_.StreamEnded();
+                return;
+            }
+            then();
+        });
     }
 
     std::string Take(std::size_t count) {
@@ -320,6 +381,16 @@ void ScriptedServer::ClearRequests() {
 std::size_t ScriptedServer::ConnectionCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->connections;
+}
+
+std::size_t ScriptedServer::StreamedBytes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->streamedBytes;
+}
+
+bool ScriptedServer::WaitForStreamsEnded(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->arrived.wait_for(lock, timeout, [&] { return impl_->streamsEnded >= count; });
 }
 
 }  // namespace mv::test

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct ScriptedRequest {
     std::string Path() const;
     /// The body parsed as JSON; throws when it is not JSON.
     nlohmann::ordered_json Json() const;
+    /// The request line and every header field, as a server that echoes the request writes them.
+    std::string Echo() const;
 };
 
 /// What the server does with one request.
@@ -55,12 +58,25 @@ struct ScriptedReply {
     Action action = Action::Answer;
     bool closeAfter = false;  ///< close the connection after answering
 
+    /// A body sent in chunks after the head (which says "Transfer-Encoding: chunked"): `piece`
+    /// `pieces` times, `pace` apart, then `body`; pieces 0 sends without end, until the client
+    /// goes away.
+    struct Stream {
+        std::string piece;
+        std::size_t pieces = 0;
+        std::chrono::milliseconds pace{0};
+    };
+    std::optional<Stream> stream;
+
     /// A reply with a JSON body and Content-Type application/json.
     static ScriptedReply Json(int status, const nlohmann::ordered_json& body);
     /// A reply with a body of the given type.
     static ScriptedReply Text(int status, std::string body, std::string contentType = "text/plain");
     static ScriptedReply ResetConnection();
     static ScriptedReply CloseConnection();
+    /// A streamed JSON reply (see Stream); the connection closes after it.
+    static ScriptedReply Streamed(int status, std::string piece, std::size_t pieces,
+                                  std::chrono::milliseconds pace = std::chrono::milliseconds(0));
 
     /// Builder helpers: `Json(200, x).After(2s).WithHeader("ETag", "\"1-a\"")`.
     ScriptedReply& After(std::chrono::milliseconds wait) {
@@ -129,6 +145,11 @@ public:
     void ClearRequests();
     /// Connections accepted so far (shows whether the client reuses connections).
     std::size_t ConnectionCount() const;
+    /// Body bytes written by streamed replies so far.
+    std::size_t StreamedBytes() const;
+    /// Waits until `count` streamed replies have ended (sent whole, or the client went away);
+    /// false on time-out.
+    bool WaitForStreamsEnded(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
 private:
     struct Impl;

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include "foundation/Base64.h"
 
 namespace mv::webview::detail {
 
-std::string Base64Encode(std::string_view bytes);
-/// Nothing when the text is not Base64.
-std::optional<std::string> Base64Decode(std::string_view text);
+using mv::Base64Decode;
+using mv::Base64Encode;
 
 }  // namespace mv::webview::detail

@@ -84,12 +84,12 @@ std::string FormatReply(const ScriptedReply& reply, bool headOnly, bool closing)
     std::string text =
         "HTTP/1.1 " + std::to_string(reply.status) + " " + std::string(ReasonPhrase(reply.status)) + "\r\n";
     for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
-    if (!HasHeader(reply.headers, "Content-Length")) {
+    if (!HasHeader(reply.headers, "Content-Length") && !HasHeader(reply.headers, "Transfer-Encoding")) {
         text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     }
     if (closing && !HasHeader(reply.headers, "Connection")) text += "Connection: close\r\n";
     text += "\r\n";
-    if (!headOnly) text += reply.body;
+    if (!headOnly && !reply.stream) text += reply.body;
     return text;
 }
 

@@ -17,8 +17,8 @@ bool IsChunked(const ScriptedRequest& request);
 std::size_t ContentLength(const ScriptedRequest& request);
 /// Keeps the connection unless the request says "Connection: close" (clients speak HTTP/1.1).
 bool WantsKeepAlive(const ScriptedRequest& request);
-/// The whole reply: status line, headers (Content-Length added when absent, "Connection: close"
-/// when closing) and, unless `headOnly`, the body.
+/// The whole reply: status line, headers (Content-Length added when absent and the body is not
+/// chunked, "Connection: close" when closing) and, unless `headOnly` or streamed, the body.
 std::string FormatReply(const ScriptedReply& reply, bool headOnly, bool closing);
 
 }  // namespace mv::test::detail

@@ -1,8 +1,8 @@
-#include "app/webview/detail/Base64.h"
+#include "foundation/Base64.h"
 
 #include <openssl/evp.h>
 
-namespace mv::webview::detail {
+namespace mv {
 
 std::string Base64Encode(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
@@ -26,4 +26,4 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     return out;
 }
 
-}  // namespace mv::webview::detail
+}  // namespace mv
