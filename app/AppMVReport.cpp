@@ -47,6 +47,7 @@ void TAppMVReport::Guarded(const std::function<void()>& work) {
 void TAppMVReport::ApplyHosts(const std::vector<TReportHost>& hosts) {
     FHosts = hosts;
     FJobs.reset();
+    FHostOutages.Clear();
     FJobs = std::make_unique<TJobsManager>(FServices.loop, FHosts,
                                            [this](tasks::TaskControl& task, const tasks::TaskMessage& msg) {
                                                Guarded([&] { OnJobsMessage(task, msg); });

@@ -7,6 +7,7 @@
 
 #include "app/AppFolders.h"
 #include "app/DesktopActions.h"
+#include "app/HostOutages.h"
 #include "app/IniFile.h"
 #include "app/MainPage.h"
 #include "app/ReportConfig.h"
@@ -141,6 +142,9 @@ private:
     void ChooseTargetFile(const std::string& jobName, std::function<void()> then);
     /// A message box on the main page, or later when there is no page yet.
     void ShowMessage(const std::string& text);
+    void OnHostUp(const CouchJson& report);
+    /// The message box of a host that stopped answering.
+    std::string HostLostMessage(const std::string& ip) const;
     /// Runs work that arrives outside a page operation; what it throws becomes a message box.
     void Guarded(const std::function<void()>& work);
 
@@ -153,6 +157,8 @@ private:
     std::unique_ptr<TJobsManager> FJobs;
     std::unique_ptr<TJobLoader> FCurrentJob;
     std::vector<TReportHost> FHosts;
+    /// Which hosts of the current list answer; an outage is told once.
+    HostOutages FHostOutages;
     std::unique_ptr<IReportProducer> FPDFManager;
     std::string FActiveHost;
     bool FPreventJobLoadNavigation = false;

@@ -49,6 +49,36 @@ void TAppMVReport::OnJobLoaded(const CouchJson& jobData, const std::string& erro
     if (FCurrentJob) FCurrentJob->SetJobDBName(dbName.is_string() ? dbName.get<std::string>() : std::string());
 }
 
+// A host that comes up has its whole list read, unless its worker goes on following the list
+// it read before the outage ("resumed"). Each host is asked its own daily results whenever it
+// comes up; the open job of a host that comes back is read again, as it may have changed.
+void TAppMVReport::OnHostUp(const CouchJson& report) {
+    const CouchJson index = report.value("index", CouchJson());
+    const CouchJson ip = report.value("ip", CouchJson());
+    const bool cameBack = ip.is_string() && FHostOutages.Up(ip.get<std::string>());
+    if (!FJobs || !index.is_number_integer()) return;
+    if (!report.value("resumed", false)) FJobs->GetAllJobs(index.get<int>());
+    FJobs->FetchDailyReport(LocalDateDaysAgo(FConfig.DailyResultsDays()), index.get<int>());
+    if (cameBack && FCurrentJob && ip.get<std::string>() == FActiveHost) FCurrentJob->Reload();
+}
+
+// In the page's language when it has the text: "{host}" is the host's name, else its address.
+std::string TAppMVReport::HostLostMessage(const std::string& ip) const {
+    std::string host = ip;
+    for (const auto& known : FHosts) {
+        if (known.ip == ip && !known.name.empty()) host = known.name + " (" + ip + ")";
+    }
+    const auto text = FLangFile.find("host_lost");
+    std::string message = text != FLangFile.end() && text->is_string()
+                              ? text->get<std::string>()
+                              : std::string(
+                                    "The press workstation {host} no longer answers. It is tried again until it "
+                                    "answers; its card in the job list shows its state.");
+    const std::string placeholder = "{host}";
+    if (auto at = message.find(placeholder); at != std::string::npos) message.replace(at, placeholder.size(), host);
+    return message;
+}
+
 void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& msg) {
     if (!FChromeMaster) return;
     IMainPage& page = *FChromeMaster;
@@ -60,16 +90,12 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
     case JOBS_MSG_COUNT:
         return page.CommitState("SetJobsCount", msg.AsJson());
     case JOBS_MSG_HOST_DOWN:
-        return page.CommitState("SetHostDown", msg.AsText());
-    case JOBS_MSG_HOST_UP: {
-        page.CommitState("SetHostUp", msg.AsText());
-        const CouchJson index = msg.AsJson().value("index", CouchJson());
-        if (!FJobs || !index.is_number_integer()) return;
-        // Each host is asked its own daily results once, when it comes up.
-        FJobs->GetAllJobs(index.get<int>());
-        FJobs->FetchDailyReport(LocalDateDaysAgo(FConfig.DailyResultsDays()), index.get<int>());
+        page.CommitState("SetHostDown", msg.AsText());
+        if (FHostOutages.Down(msg.AsText())) ShowMessage(HostLostMessage(msg.AsText()));
         return;
-    }
+    case JOBS_MSG_HOST_UP:
+        page.CommitState("SetHostUp", msg.AsText());
+        return OnHostUp(msg.AsJson());
     case JOBS_MSG_DELETED:
         return page.CommitState("DeleteJobs", msg.AsJson());
     case JOBS_MSG_DAILY_REPORT:

@@ -7,6 +7,7 @@
 #include "couchdb/CouchDBFileSystem.h"
 #include "foundation/BoundedJson.h"
 #include "foundation/TStr.h"
+#include "tasks/DailyResults.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,6 +55,7 @@ void TAppMVReport::SeedConfigDocument() {
 }
 
 void TAppMVReport::SaveConfig(const std::string& freshDoc) {
+    const std::int32_t dailyResultsDays = FConfig.DailyResultsDays();
     try {
         if (!freshDoc.empty()) {
             TAppMVReportConfigDoc fresh = TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(freshDoc));
@@ -67,6 +69,9 @@ void TAppMVReport::SaveConfig(const std::string& freshDoc) {
         return ShowMessage(std::string("Error saving config: ") + e.what());
     }
     CommitConfig();
+    // The daily results shown are of the period saved: every host is asked for the new one.
+    if (FJobs && FConfig.DailyResultsDays() != dailyResultsDays)
+        FJobs->FetchDailyReport(LocalDateDaysAgo(FConfig.DailyResultsDays()));
 }
 
 void TAppMVReport::SaveRecord() {

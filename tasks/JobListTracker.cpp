@@ -49,13 +49,26 @@ void JobListTracker::CountJobs(ICouchDB& couch, const std::string& dbName) {
     FJobsCount = static_cast<int>(couch.GetView(dbName, kJobsDesign, kTimestampView).size());
 }
 
+// The feed position is read before the pages: a job saved while they are read then comes
+// again through the feed, where after them it would be passed over.
 void JobListTracker::LoadAll(ICouchDB& couch, const std::string& dbName) {
+    const CouchJson info = couch.GetDatabaseInfo(dbName);
     try {
         LoadPages(couch, dbName);
     } catch (const std::exception& error) {
         send_(JOBS_MSG_ERROR, std::string("Error getting jobs: ") + error.what());
     }
-    FCurrentSequence = SequenceText(couch.GetDatabaseInfo(dbName).value("update_seq", CouchJson()));
+    identity_ = JobIndexIdentity::Of(info);
+    FCurrentSequence = SequenceText(info.value("update_seq", CouchJson()));
+}
+
+bool JobListTracker::Replaced(const CouchJson& info) const {
+    return !FCurrentSequence.empty() && identity_.ReplacedBy(info, FCurrentSequence);
+}
+
+void JobListTracker::Forget() {
+    FCurrentSequence.clear();
+    identity_ = {};
 }
 
 CouchJson JobListTracker::JobRow(CouchJson&& viewRow, const std::string& id) const {

@@ -2,6 +2,7 @@
 
 #include "couchdb/ICouchDB.h"
 #include "tasks/JobCache.h"
+#include "tasks/JobIndexIdentity.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,12 +25,18 @@ public:
 
     /// FJobsCount := the number of rows of the view "jobs"/"timestamp".
     void CountJobs(ICouchDB& couch, const std::string& dbName);
-    /// Sends the whole list page by page (an error is sent as JOBS_MSG_ERROR), then reads
-    /// the changes-feed position; an error of that last step is raised.
+    /// Reads the changes-feed position (an error is raised), then sends the whole list page
+    /// by page (an error is sent as JOBS_MSG_ERROR); the feed is followed from that position.
     void LoadAll(ICouchDB& couch, const std::string& dbName);
     /// Applies one changes-feed result: deleted ids first, then new and changed rows, then
     /// the document count.
     void ApplyChanges(ICouchDB& couch, const std::string& dbName, const CouchJson& changes);
+
+    /// Whether the database, given by its information, is no longer the instance whose list
+    /// was loaded (it was recreated or restored); false before the first whole list.
+    bool Replaced(const CouchJson& info) const;
+    /// Stops following the feed until the next whole list.
+    void Forget();
 
     /// The changes-feed position; empty until the first whole list was loaded.
     const std::string& CurrentSequence() const { return FCurrentSequence; }
@@ -47,6 +54,7 @@ private:
     JobCache cache_;
     int FJobsCount = 0;
     std::string FCurrentSequence;
+    JobIndexIdentity identity_;
 };
 
 /// A sequence of the changes feed or "update_seq" as text: a text as it is, anything else

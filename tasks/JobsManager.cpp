@@ -6,11 +6,11 @@
 namespace mv {
 
 TJobsManager::TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback,
-                           TFeedRetryPause feedRetry)
+                           TJobsRetry retry)
     : FCallback(std::move(callback)) {
     FThreads.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        auto task = tasks::CreateTask(loop, std::make_unique<TParallelJobsThread>(feedRetry));
+        auto task = tasks::CreateTask(loop, std::make_unique<TParallelJobsThread>(retry));
         task->SetParameter("IP", sources[i].ip)
             .SetParameter("Index", static_cast<std::int64_t>(i))
             .OnMessage(FCallback)

@@ -20,7 +20,7 @@ using TCallBackJobs = tasks::MessageHandler;
 class TJobsManager {
 public:
     TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback,
-                 TFeedRetryPause feedRetry = {});
+                 TJobsRetry retry = {});
     /// Signals every worker's cancellation token and returns without waiting; events sent after
     /// this are not delivered.
     ~TJobsManager();

@@ -66,7 +66,7 @@ void TParallelBase::EndTask() {
 void TParallelBase::PollCommands(const std::function<void(const tasks::TaskMessage&)>& handleCommand,
                                  const std::function<void()>& periodicWork, std::chrono::milliseconds pass) {
     using Clock = std::chrono::steady_clock;
-    while (!CancellationSignalled()) {
+    while (!CancellationSignalled() && KeepPolling()) {
         const auto passEnd = Clock::now() + pass;
         do {
             if (!WaitInPass(passEnd)) {
@@ -74,6 +74,7 @@ void TParallelBase::PollCommands(const std::function<void(const tasks::TaskMessa
             }
             if (auto command = TakeCommand()) {
                 handleCommand(*command);
+                if (!KeepPolling()) return;
             }
         } while (Clock::now() < passEnd);
         periodicWork();

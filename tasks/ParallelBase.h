@@ -66,12 +66,14 @@ protected:
     EndTaskGuard EndTaskOnExit() { return EndTaskGuard(*this); }
 
     /// The polling loop of the long-running workers: until the cancellation token is signalled
-    /// or the task is gone, does the periodic work once a pass (1000 ms after the pass began);
-    /// a command is handled as soon as it comes, without waiting for the pass to end. What
-    /// the handlers raise ends the loop.
+    /// or the task is gone (or KeepPolling answers false), does the periodic work once a pass
+    /// (1000 ms after the pass began); a command is handled as soon as it comes, without
+    /// waiting for the pass to end. What the handlers raise ends the loop.
     static constexpr std::chrono::milliseconds kPass{1000};
     void PollCommands(const std::function<void(const tasks::TaskMessage&)>& handleCommand,
                       const std::function<void()>& periodicWork, std::chrono::milliseconds pass = kPass);
+    /// Asked after every command and every periodic work: false ends the polling loop.
+    virtual bool KeepPolling() const { return true; }
     /// Waits until `passEnd` or until a command is waiting; false when the task is gone or its
     /// cancellation token is signalled (the loop then ends).
     bool WaitInPass(std::chrono::steady_clock::time_point passEnd);

@@ -31,42 +31,115 @@ std::string CommandErrorPrefix(std::uint16_t command) {
 }
 }  // namespace
 
+TParallelJobsThread::TParallelJobsThread(TJobsRetry retry)
+    : TParallelBase(TCouchClientOptions{.requestReadTimeoutMs = kRequestIdleTimeoutMs}), retry_(retry) {}
+
 void TParallelJobsThread::Start() {
     TParallelBase::Start();
     auto endTask = EndTaskOnExit();
 
     tasks::DebugOutput("Running thread for jobs " + std::to_string(CurrentTask()->UniqueId()));
-    if (Connect()) {
-        PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); },
-                     [this] { FollowChanges(); });
+    ReadParameters();
+    while (true) {
+        switch (Connect()) {
+        case Link::failed:
+            return;
+        case Link::up:
+            Serve();
+            break;
+        case Link::down:
+            break;
+        }
+        if (!WaitBeforeProbe()) return;
     }
 }
 
-bool TParallelJobsThread::Connect() {
+void TParallelJobsThread::ReadParameters() {
     const auto& parameters = CurrentTask()->Param();
     FIndex = static_cast<int>(parameters.Integer("Index"));
     FIP = parameters.Text("IP");
     FURL = "http://" + FIP + ":5984";
-    jobList_ = std::make_unique<JobListTracker>(FIP, FIndex,
-                                                [this](std::uint16_t id, const CouchJson& value) { Send(id, value); });
+    jobList_ = std::make_unique<JobListTracker>(FIP, FIndex, [this](std::uint16_t id, const CouchJson& value) {
+        if (id == JOBS_MSG_ERROR) return ReportFailure(value.get<std::string>());
+        Send(id, value);
+    });
+}
 
-    if (!TApp::IsURLAvailable(FURL, kProbeTimeoutMs, CurrentTask()->CancellationToken())) {
-        CurrentTask()->SendText(JOBS_MSG_HOST_DOWN, FIP);
-        return false;
+TParallelJobsThread::Link TParallelJobsThread::Connect() {
+    if (!HostAnswers()) {
+        GoDown();
+        return Link::down;
     }
-    Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
-
     FCouch->SetNewCredentials(FURL, "none", "none");
-    FCouchWatcher = CreateTaskClient(FURL);
+    if (!FCouchWatcher) FCouchWatcher = CreateTaskClient(FURL);
+    bool resumed = false;
     try {
-        ChooseJobsDatabase();
-        InstallReportDesign(*FCouch, DBNAME_JOBS);
-        jobList_->CountJobs(*FCouch, DBNAME_JOBS);
+        SetUpDatabases();
+        resumed = !replaced_ && !jobList_->CurrentSequence().empty() &&
+                  !jobList_->Replaced(FCouch->GetDatabaseInfo(DBNAME_JOBS));
     } catch (const std::exception& error) {
+        if (CancellationSignalled()) return Link::failed;
+        // A press that comes back may answer before its job index is there again: it stays
+        // down (as reported) and is tried again.
+        if (everUp_ || !HostAnswers()) {
+            GoDown();
+            return Link::down;
+        }
+        Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
         CurrentTask()->SendText(JOBS_MSG_ERROR, std::string("Error initializing databases: ") + error.what());
-        return false;
+        return Link::failed;
     }
-    return true;
+    if (!resumed) jobList_->Forget();
+    replaced_ = false;
+    probePause_ = std::chrono::milliseconds(0);
+    feedPause_ = std::chrono::milliseconds(0);
+    reportedDown_ = false;
+    lost_ = false;
+    everUp_ = true;
+    CouchJson up{{"ip", FIP}, {"index", FIndex}};
+    if (resumed) up["resumed"] = true;
+    Send(JOBS_MSG_HOST_UP, up);
+    return Link::up;
+}
+
+void TParallelJobsThread::SetUpDatabases() {
+    ChooseJobsDatabase();
+    InstallReportDesign(*FCouch, DBNAME_JOBS);
+    jobList_->CountJobs(*FCouch, DBNAME_JOBS);
+}
+
+void TParallelJobsThread::Serve() {
+    PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); }, [this] { FollowChanges(); });
+}
+
+bool TParallelJobsThread::KeepPolling() const { return !lost_; }
+
+void TParallelJobsThread::GoDown() {
+    lost_ = true;
+    feedPause_ = std::chrono::milliseconds(0);
+    if (reportedDown_) return;
+    reportedDown_ = true;
+    CurrentTask()->SendText(JOBS_MSG_HOST_DOWN, FIP);
+}
+
+bool TParallelJobsThread::WaitBeforeProbe() {
+    probePause_ = probePause_.count() == 0 ? retry_.probe.first : std::min(probePause_ * 2, retry_.probe.longest);
+    const auto probeAt = std::chrono::steady_clock::now() + probePause_;
+    while (std::chrono::steady_clock::now() < probeAt) {
+        if (!WaitInPass(probeAt)) return false;
+        TakeCommand();
+    }
+    return !CancellationSignalled();
+}
+
+bool TParallelJobsThread::HostAnswers() {
+    return TApp::IsURLAvailable(FURL, kProbeTimeoutMs, CurrentTask()->CancellationToken());
+}
+
+void TParallelJobsThread::ReportFailure(const std::string& text) {
+    if (lost_ || CancellationSignalled()) return;
+    if (!HostAnswers()) return GoDown();
+    CurrentTask()->SendText(JOBS_MSG_ERROR, text);
 }
 
 void TParallelJobsThread::ChooseJobsDatabase() {
@@ -88,8 +161,7 @@ void TParallelJobsThread::HandleCommand(const tasks::TaskMessage& command) {
     try {
         RunCommand(command);
     } catch (const std::exception& error) {
-        if (CancellationSignalled()) return;
-        CurrentTask()->SendText(JOBS_MSG_ERROR, CommandErrorPrefix(command.Id()) + error.what());
+        ReportFailure(CommandErrorPrefix(command.Id()) + error.what());
     }
 }
 
@@ -145,7 +217,7 @@ void TParallelJobsThread::SendJobSheets(const std::string& jobId) {
         auto sheets = index.find("sheets");
         Send(JOBS_MSG_SHEETS, sheets != index.end() && !sheets->is_null() ? *sheets : CouchJson::array());
     } catch (const std::exception& error) {
-        CurrentTask()->SendText(JOBS_MSG_ERROR, std::string("Error getting job sheets: ") + error.what());
+        ReportFailure(std::string("Error getting job sheets: ") + error.what());
     }
 }
 
@@ -160,6 +232,12 @@ void TParallelJobsThread::FollowChanges() {
         return;
     }
     try {
+        // After a failed read, and now and then, the database may have been made anew.
+        if (feedPause_.count() != 0 || std::chrono::steady_clock::now() >= nextIdentityCheck_) {
+            nextIdentityCheck_ = std::chrono::steady_clock::now() + kIdentityCheckInterval;
+            ReloadWhenReplaced();
+        }
+        if (jobList_->CurrentSequence().empty()) return;
         const CouchJson changes = FCouchWatcher->WatchChangesFeedExtended(DBNAME_JOBS, jobList_->CurrentSequence(),
                                                                           "normal", "", false, kFeedTimeoutMs);
         if (CurrentTask() && !CancellationSignalled()) {
@@ -167,19 +245,31 @@ void TParallelJobsThread::FollowChanges() {
         }
         feedPause_ = std::chrono::milliseconds(0);
     } catch (const std::exception& error) {
-        if (!CancellationSignalled()) {
-            PauseAfterFeedError(error.what());
-        }
+        if (CancellationSignalled()) return;
+        if (!HostAnswers()) return GoDown();
+        PauseAfterFeedError(error.what());
     }
+}
+
+void TParallelJobsThread::ReloadWhenReplaced() {
+    // Once found replaced it stays so until set up anew: the new database may meanwhile have
+    // passed the old position.
+    replaced_ = replaced_ || jobList_->Replaced(FCouch->GetDatabaseInfo(DBNAME_JOBS));
+    if (!replaced_) return;
+    SetUpDatabases();
+    replaced_ = false;
+    jobList_->Forget();
+    feedPause_ = std::chrono::milliseconds(0);
+    Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
 }
 
 // One message per outage: a press that is off for an hour must not raise a box every pause.
 void TParallelJobsThread::PauseAfterFeedError(const std::string& message) {
     if (feedPause_.count() == 0) {
         CurrentTask()->SendText(JOBS_MSG_ERROR, kGettingJobsError + message);
-        feedPause_ = feedRetry_.first;
+        feedPause_ = retry_.feed.first;
     } else {
-        feedPause_ = std::min(feedPause_ * 2, feedRetry_.longest);
+        feedPause_ = std::min(feedPause_ * 2, retry_.feed.longest);
     }
     nextFeedRead_ = std::chrono::steady_clock::now() + feedPause_;
 }

@@ -9,32 +9,61 @@
 
 namespace mv {
 
-/// The pause before the changes feed is read again after a failed read: `first` after the
-/// first failure, doubled after each further one up to `longest`.
-struct TFeedRetryPause {
-    std::chrono::milliseconds first{1000};
-    std::chrono::milliseconds longest{30000};
+/// A pause that starts at `first` and doubles after each further failure up to `longest`.
+struct TRetryPause {
+    std::chrono::milliseconds first;
+    std::chrono::milliseconds longest;
+};
+
+/// How a job-list worker waits after failures: `feed` before the changes feed of a host that
+/// answers is read again, `probe` before a host that does not answer is tried again.
+struct TJobsRetry {
+    TRetryPause feed{std::chrono::milliseconds(1000), std::chrono::milliseconds(30000)};
+    TRetryPause probe{std::chrono::milliseconds(10000), std::chrono::milliseconds(60000)};
 };
 
 /// The job-list worker of one press host (start parameters "IP" and "Index"): probes the host,
-/// reports it up or down, chooses and prepares the job index database, then serves the
-/// owner's commands once a second and follows the database's changes feed. A failing command
-/// or feed read is reported (JOBS_MSG_ERROR) and the worker goes on; the feed is read again
-/// after a growing pause, so a press that restarts is followed again.
+/// chooses and prepares the job index database, reports the host up, then serves the owner's
+/// commands once a second and follows the database's changes feed. When the host stops
+/// answering it is reported down and probed again after a growing pause; when it answers
+/// again it is reported up, "resumed" when its job index is the one followed before (the
+/// feed goes on from its position), else the whole list is to be read anew. A failing command
+/// or feed read of a host that answers is reported (JOBS_MSG_ERROR) and the worker goes on.
 class TParallelJobsThread : public TParallelBase {
 public:
-    explicit TParallelJobsThread(TFeedRetryPause feedRetry = {}) : feedRetry_(feedRetry) {}
+    explicit TParallelJobsThread(TJobsRetry retry = {});
 
     void Start() override;
+    /// Serving ends once a request found the host gone.
+    bool KeepPolling() const override;
 
     /// How long the host probe waits for a connection.
     static constexpr int kProbeTimeoutMs = 2500;
     /// Read time-out of a changes-feed request.
     static constexpr int kFeedTimeoutMs = 5000;
+    /// How long any other request may go without a byte from the host: a press switched off
+    /// in the middle of a request must not hold the worker.
+    static constexpr int kRequestIdleTimeoutMs = 10000;
 
 private:
-    /// False when the host is down (reported) or its databases could not be set up (reported).
-    bool Connect();
+    enum class Link { up, down, failed };
+
+    void ReadParameters();
+    /// Probes the host and sets up its job index; reports the host up, or down when it was
+    /// not known down yet. `failed`: the set-up failed on a host that answers (reported).
+    Link Connect();
+    /// Chooses the job index, installs the report design, counts the jobs.
+    void SetUpDatabases();
+    /// Reports the host down once per outage and leaves the serving loop.
+    void GoDown();
+    /// Serves commands and the feed until the host goes down or the worker is stopped.
+    void Serve();
+    /// Waits the probe pause (commands that come meanwhile are dropped, as the owner asks the
+    /// host's list and daily results anew when it is up); false when the worker is stopped.
+    bool WaitBeforeProbe();
+    /// Sends a failure text, unless the host no longer answers: it is then reported down.
+    void ReportFailure(const std::string& text);
+    bool HostAnswers();
     void ChooseJobsDatabase();
     void HandleCommand(const tasks::TaskMessage& command);
     void RunCommand(const tasks::TaskMessage& command);
@@ -45,6 +74,8 @@ private:
     void FollowChanges();
     /// Reports the first failure of a run of failed feed reads and sets when to read again.
     void PauseAfterFeedError(const std::string& message);
+    /// Reads the whole list anew when the job index was recreated or restored meanwhile.
+    void ReloadWhenReplaced();
     void Send(std::uint16_t id, const CouchJson& value);
 
     int FIndex = 0;
@@ -53,10 +84,23 @@ private:
     ICouchDBPtr FCouchWatcher;
     std::string DBNAME_JOBS;
     std::unique_ptr<JobListTracker> jobList_;
-    TFeedRetryPause feedRetry_;
+    TJobsRetry retry_;
     /// Zero while the feed reads succeed; else the pause taken after the last failure.
     std::chrono::milliseconds feedPause_{0};
     std::chrono::steady_clock::time_point nextFeedRead_{};
+    /// When the job index is next checked for having been made anew while the host answered.
+    static constexpr std::chrono::seconds kIdentityCheckInterval{10};
+    std::chrono::steady_clock::time_point nextIdentityCheck_{};
+    /// Zero while the host answers; else the pause taken before the last probe.
+    std::chrono::milliseconds probePause_{0};
+    /// Whether the owner was last told the host is down.
+    bool reportedDown_ = false;
+    /// Set when a request found the host gone: the serving loop ends.
+    bool lost_ = false;
+    /// Whether the host was reported up once: a later set-up failure is part of an outage.
+    bool everUp_ = false;
+    /// The job index was found recreated or restored and is not set up anew yet.
+    bool replaced_ = false;
 };
 
 }  // namespace mv

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace mv::test {
 namespace {
 
@@ -117,6 +119,38 @@ TEST_F(AppCallbacksTest, AJobAskedForWithInitialIsCommittedAsAReload) {
     Json expected = JobRecord("job-5");
     expected["isReload"] = true;
     EXPECT_EQ(committed[0].value, expected);
+}
+
+// An outage is told once in a message box, in the page's language with the host's name; a host
+// down from the start of a host list has its card only.
+TEST_F(AppCallbacksTest, AHostThatStopsAnsweringIsToldOncePerOutage) {
+    folders.WriteLanguage("de", R"({"host_lost": "{host} antwortet nicht mehr."})");
+    under.Call("SetLanguage", "de");
+    under.Call("ReloadRemoteHosts", R"({"remote_hosts": [{"name": "Press A", "ip": "127.251.0.9"}]})");
+    const TaskMessage up = TaskMessage::Json(JOBS_MSG_HOST_UP, Json{{"ip", "127.251.0.9"}, {"index", 0}});
+    const TaskMessage down = TaskMessage::Text(JOBS_MSG_HOST_DOWN, "127.251.0.9");
+    struct Case {
+        const char* what;
+        std::vector<const TaskMessage*> reports;
+        std::size_t boxes;
+    };
+    const std::vector<Case> cases{
+        {"down from the start, then up", {&down, &up}, 0},
+        {"one outage", {&up, &down, &down}, 1},
+        {"down from the start, up, down", {&down, &up, &down}, 1},
+        {"a network that flaps", {&up, &down, &up, &down, &up, &down}, 3},
+    };
+    for (const auto& c : cases) {
+        under.Call("ReloadRemoteHosts", R"({"remote_hosts": [{"name": "Press A", "ip": "127.251.0.9"}]})");
+        under.page.Clear();
+        for (const TaskMessage* report : c.reports) under.app->OnJobsMessage(*task, *report);
+        EXPECT_EQ(under.page.Of("commit", "SetHostDown").size(),
+                  static_cast<std::size_t>(std::count(c.reports.begin(), c.reports.end(), &down)))
+            << c.what;
+        const auto boxes = under.page.Messages();
+        ASSERT_EQ(boxes.size(), c.boxes) << c.what;
+        for (const auto& box : boxes) EXPECT_EQ(box, "Press A (127.251.0.9) antwortet nicht mehr.") << c.what;
+    }
 }
 
 }  // namespace

@@ -63,6 +63,19 @@ TEST_F(AppPeerTest, AnAnsweringHostIsReportedUpAndItsJobsAreListed) {
     EXPECT_TRUE(under.page.Messages().empty());
 }
 
+// The daily results shown are of the period saved: a new period is asked of the hosts at once.
+TEST_F(AppPeerTest, ASavedDailyResultsPeriodIsAskedOfEveryHost) {
+    AppFolderFixture folders(ConfigWithThePress());
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    ASSERT_TRUE(WaitForCommit(under, "SetDailyReportData")) << "no daily results when the host came up";
+    Json config = under.app->Config().ToJson();
+    config["piechart_past_days"] = 30;
+    under.Call("SaveConfig", config.dump());
+    ASSERT_TRUE(WaitForCommit(under, "SetDailyReportData", 2)) << "the new period was not asked for";
+    EXPECT_EQ(under.page.Of("commit", "SetDailyReportData")[1].value["ip"], peer_->Host());
+}
+
 TEST_F(AppPeerTest, OpeningAJobCommitsItAndRemembersIt) {
     AppFolderFixture folders(ConfigWithThePress());
     AppUnderTest under(loop, folders);

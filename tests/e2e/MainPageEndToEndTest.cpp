@@ -186,5 +186,43 @@ TEST_F(MainPageEndToEnd, InGermanAJobThatCannotBeOpenedSaysWhyAndLeavesNothingOf
     EXPECT_TRUE(probe_->WaitFor("!document.querySelector('.screen-jobs').hidden", 10s));
 }
 
+// The press is switched off and comes back with its job index made anew: its card and the open
+// job say so, one message box tells of the outage, and the list is read again whole.
+TEST_F(MainPageEndToEnd, APressThatGoesAwayIsShownDownAndIsFollowedWhenItComesBack) {
+    StartProgram();
+    ASSERT_TRUE(probe_->WaitFor(Count("table.jobs tbody tr[data-key]") + " === " + std::to_string(kJobs), 60s));
+    const fixture::FixtureJob& job = NewestJob();
+    probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + job.id + "\"] td.job-id').click()");
+    ASSERT_TRUE(probe_->WaitFor(Count(".job-header .live:not([hidden])") + " === 1", 60s)) << "the open job is live";
+    const std::string boxes = Count("dialog.mv-message-box");
+
+    peer_->Stop();
+    EXPECT_TRUE(probe_->WaitFor(Count(".job-header .live[hidden]") + " === 1", 30s)) << "still live without its press";
+    ASSERT_TRUE(probe_->WaitFor(boxes + " === 1", 30s));
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('dialog.mv-message-box p').textContent.includes('" +
+                               peer_->Host() + "')"),
+              true);
+    probe_->Evaluate("document.querySelector('[data-screen=\"jobs\"]').click()");
+    EXPECT_TRUE(probe_->WaitFor(Count(".host-card.host-down") + " === 1", 30s));
+    Shot("press-down");
+
+    // Back with fewer jobs: the list is read whole again and the jobs gone are no longer listed.
+    constexpr int kJobsAfter = 5;
+    peer_->Start();
+    fixture::FixtureOptions options;
+    options.jobs = kJobsAfter;
+    fixture::FillWorkstation(fixture::Server(peer_->Url()), options);
+    ASSERT_TRUE(probe_->WaitFor(Count(".host-card.host-up") + " === 1", 60s)) << "the press is not tried again";
+    EXPECT_TRUE(probe_->WaitFor(Count("table.jobs tbody tr[data-key]") + " === " + std::to_string(kJobsAfter), 60s))
+        << probe_->Evaluate(Count("table.jobs tbody tr[data-key]"));
+
+    // Away again while the first box is still open: no second box over it.
+    peer_->Stop();
+    ASSERT_TRUE(probe_->WaitFor(Count(".host-card.host-down") + " === 1", 30s));
+    EXPECT_EQ(probe_->Evaluate(boxes), 1);
+    probe_->Evaluate("document.querySelector('dialog.mv-message-box button').click()");
+    EXPECT_TRUE(probe_->WaitFor(boxes + " === 0", 10s));
+}
+
 }  // namespace
 }  // namespace mv::e2e

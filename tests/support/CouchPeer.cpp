@@ -237,6 +237,10 @@ void CouchPeer::Start() {
     if (!Running()) state_->Launch();
 }
 
+void CouchPeer::Pause() { state_->process.Pause(); }
+
+void CouchPeer::Resume() { state_->process.Resume(); }
+
 bool CouchPeer::Running() const { return state_->process.Running(); }
 
 std::filesystem::path CouchPeer::LogFile() const { return state_->Log(); }

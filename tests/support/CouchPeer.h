@@ -93,6 +93,11 @@ public:
     void Stop();
     /// Starts it again at the same address and port (empty); no-op when running.
     void Start();
+    /// Halts the server as a press that was switched off or cut from the network: connections
+    /// are accepted by the system and never answered. Its data stay.
+    void Pause();
+    /// Lets a halted server go on with the data it had.
+    void Resume();
     bool Running() const;
 
     /// The server's log (pouchdb-server's log.txt) while it exists.

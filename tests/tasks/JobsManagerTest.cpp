@@ -19,7 +19,6 @@ using namespace mv::test;
 
 namespace {
 
-constexpr const char* kJobs = "morvena-jobs";
 constexpr const char* kJobsReport = "morvena-jobs-report";
 
 class JobsManagerTest : public ::testing::Test {
@@ -553,51 +552,11 @@ TEST_F(JobsManagerTest, DeletionWithAValueThatIsNotJsonIsAnErrorAndTheWorkerGoes
     recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT, error);
 }
 
-TEST_F(JobsManagerTest, AfterThePressRestartsTheFeedErrorIsReportedOnceAndTheListIsFollowedAgain) {
-    auto press = CouchPeer::AtPort5984();
-    FillJobIndex(press, kJobs, 1);
-    JobsRecorder recorder({press.Host()}, true, TFeedRetryPause{50ms, 200ms});
-    recorder.WaitForEvent(JOBS_MSG_JOBS);
-    // The feed is followed: a job saved now arrives as a new row.
-    BulkSave(press, kJobs, {JobIndexDocument(2)});
-    const auto rowsWith = [&](const std::string& id, std::size_t from) {
-        for (std::size_t i = from; i < recorder.Events().size(); ++i) {
-            if (recorder.Events()[i].id == JOBS_MSG_JOBS) {
-                const auto ids = Ids(recorder.Events()[i].Value());
-                if (std::find(ids.begin(), ids.end(), id) != ids.end()) return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(recorder.RunUntil([&] { return rowsWith(JobId(2), 0); }));
-    const std::size_t listed = recorder.Events().size();
-
-    press.Stop();
-    const std::size_t failed = recorder.WaitForEvent(JOBS_MSG_ERROR, listed);
-    EXPECT_EQ(recorder.Events()[failed].text.rfind("Error getting jobs: ", 0), 0u) << recorder.Events()[failed].text;
-    press.Start();
-    // The press comes back with its job index (an in-memory server starts empty); the feed
-    // goes on from its old position, so the jobs written now arrive as new rows.
-    CreateJobIndex(press, kJobs);
-    Json design = ReadDesignDocument(kDesignReport);
-    design.erase("_rev");
-    PutJson(press, "/morvena-jobs/_design/report", design);
-    std::vector<Json> jobs;
-    for (int i = 1; i <= 6; ++i) {
-        jobs.push_back(JobIndexDocument(i));
-    }
-    BulkSave(press, kJobs, jobs);
-
-    ASSERT_TRUE(recorder.RunUntil([&] { return rowsWith(JobId(6), failed); }, 60s)) << "the list is no longer followed";
-    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_ERROR).size(), 1u) << "one message for the whole outage";
-}
-
 TEST_F(JobsManagerTest, TheEndDoesNotWaitForAWorkerWhoseHostStoppedAnswering) {
     auto host = ScriptedServer::AtPort5984();
     host->Enqueue(ScriptedReply::Json(200, {{"couchdb", "Welcome"}}));  // the probe
     host->SetHandler([](const ScriptedRequest&) { return couch_replies::Slow(std::chrono::hours(1)); });
     JobsRecorder recorder({host->Host()});
-    recorder.WaitForEvent(JOBS_MSG_HOST_UP);
     ASSERT_TRUE(host->WaitForRequests(2, 30s)) << "the worker never asked for its job index";
     const auto closing = std::chrono::steady_clock::now();
     recorder.Shutdown();

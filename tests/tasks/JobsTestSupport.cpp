@@ -94,7 +94,7 @@ Json PutJson(const CouchPeer& peer, const std::string& path, const Json& body) {
     return Json::parse(reply.body);
 }
 
-JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp, TFeedRetryPause feedRetry) {
+JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp, TJobsRetry retry) {
     std::vector<TReportHost> hosts;
     for (const auto& ip : hostIps) {
         hosts.push_back({"Press " + ip, ip});
@@ -104,10 +104,11 @@ JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnH
         [this, loadOnHostUp](tasks::TaskControl&, const tasks::TaskMessage& message) {
             events_.push_back({message.Id(), message.AsText()});
             if (loadOnHostUp && message.Id() == JOBS_MSG_HOST_UP) {
-                manager_->GetAllJobs(Json::parse(message.AsText()).at("index").get<int>());
+                const Json up = Json::parse(message.AsText());
+                if (!up.value("resumed", false)) manager_->GetAllJobs(up.at("index").get<int>());
             }
         },
-        feedRetry);
+        retry);
 }
 
 JobsRecorder::~JobsRecorder() { Shutdown(); }

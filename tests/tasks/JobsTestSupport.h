@@ -17,6 +17,9 @@
 
 namespace mv::test {
 
+/// The job index database of a press.
+inline constexpr const char* kJobs = "morvena-jobs";
+
 using Json = nlohmann::ordered_json;
 
 /// Job i (1-based, oldest first): id "job-%06d", database "jobdb-%06d", a timestamp i minutes
@@ -46,8 +49,9 @@ struct JobsEvent {
 /// Runs a jobs manager on its own main loop and keeps every event it delivers.
 class JobsRecorder {
 public:
-    /// With `loadOnHostUp`, answers every host-up event with GetAllJobs, as the program does.
-    JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp = true, TFeedRetryPause feedRetry = {});
+    /// With `loadOnHostUp`, answers every host-up event that is not "resumed" with GetAllJobs,
+    /// as the program does.
+    JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp = true, TJobsRetry retry = {});
     ~JobsRecorder();
     /// Ends the manager and the loop now, as the program's end does.
     void Shutdown();

@@ -535,6 +535,30 @@ test('a live reload of the open job keeps the view and shows the new measurement
   check(!$('.screen-job').hidden, 'still on the job');
 });
 
+test('the open job is live only while its host answers; a host read anew has its rows replaced', async () => {
+  const live = () => !$('.job-header .live').hidden;
+  const listed = state.jobs.sorted.map((entry) => entry.row);
+  const ofHost = () => state.jobs.countOf(0);
+  const rowsBefore = ofHost();
+  check(live(), 'live while the host answers');
+  host.commit('SetHostDown', '127.0.0.2');
+  await settle();
+  check(!live(), 'not live while the host is down');
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.2', index: 0, resumed: true }));
+  await settle();
+  check(live(), 'live again when the host answers');
+  equal(ofHost(), rowsBefore, 'a host that goes on keeps its rows');
+
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.2', index: 0 }));
+  host.commit('LoadJobs', rows(3, 1));
+  await settle();
+  equal(ofHost(), 3, 'the whole list read anew replaces the rows (deleted jobs are gone)');
+  await show('jobs');
+  equal($$('table.jobs tbody tr[data-key^="0:"]').length, 3, 'the table shows the new list');
+  host.commit('LoadJobs', listed);
+  await show('job');
+});
+
 test('CTP export sends the selected measurements of the job database', async () => {
   for (const n of ['3', '1']) {
     const box = $(`.measurements tr[data-measurement="${n}"] input`);

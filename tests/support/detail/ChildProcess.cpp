@@ -112,6 +112,7 @@ void ChildProcess::Stop(std::chrono::milliseconds grace) {
     // Signal the group only while its leader is unreaped: only then is its id surely ours.
     if (!ExitStatus()) {
         ::kill(-pid_, SIGTERM);
+        ::kill(-pid_, SIGCONT);  // a halted group ends only once it goes on
         const auto deadline = std::chrono::steady_clock::now() + grace;
         while (!ExitStatus() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -124,6 +125,14 @@ void ChildProcess::Stop(std::chrono::milliseconds grace) {
         status_ = DecodeStatus(status);
     }
     pid_ = -1;
+}
+
+void ChildProcess::Pause() {
+    if (pid_ > 0 && !ExitStatus()) ::kill(-pid_, SIGSTOP);
+}
+
+void ChildProcess::Resume() {
+    if (pid_ > 0 && !ExitStatus()) ::kill(-pid_, SIGCONT);
 }
 
 bool WaitForOutput(ChildProcess& process, const std::filesystem::path& file, const std::string& text,

@@ -38,6 +38,9 @@ public:
     bool Running() { return pid_ > 0 && !ExitStatus(); }
     /// SIGTERM to the group, SIGKILL after `grace`; reaps the child.
     void Stop(std::chrono::milliseconds grace = std::chrono::seconds(3));
+    /// Halts the group (SIGSTOP) or lets it go on (SIGCONT).
+    void Pause();
+    void Resume();
 
 private:
     pid_t pid_ = -1;

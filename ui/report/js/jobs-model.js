@@ -128,6 +128,16 @@ export class JobList {
     if (removed) this.version += 1;
   }
 
+  /** Removes every row of host `hostIndex`. */
+  removeHost(hostIndex) {
+    const kept = this.sorted.filter((entry) => entry.host !== hostIndex);
+    if (kept.length === this.sorted.length) return;
+    for (const entry of this.sorted) if (entry.host === hostIndex) this.entries.delete(entry.key);
+    this.hostCounts.delete(hostIndex);
+    this.sorted = kept;
+    this.version += 1;
+  }
+
   clear() {
     this.entries.clear();
     this.hostCounts.clear();

@@ -51,7 +51,8 @@ function mountMainPage(root) {
   const screenInputs = {
     jobs: (s) => [s.jobsVersion, s.hostStatus, s.daily, s.config, s.language, s.sorting, s.ui.filter, s.ui.hostFilter,
       s.ui.page, s.ui.selectedJobs.size, s.ui.confirmDelete, s.currentJob],
-    job: (s) => [s.currentJob, s.shownJob, s.jobFailure, s.selectedMeasurements, s.loadingJob, s.openJob, s.language, s.jobUpdatedAt],
+    job: (s) => [s.currentJob, s.shownJob, s.jobFailure, s.selectedMeasurements, s.loadingJob, s.openJob, s.language,
+      s.jobUpdatedAt, s.hostStatus],
   };
   const memo = {};
 

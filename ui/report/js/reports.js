@@ -24,7 +24,10 @@ const commits = {
     document.documentElement.lang = locale() ?? String(s.config?.language || 'en');
   },
   LoadConfig: (s, value) => {
+    const days = s.config?.piechart_past_days;
     s.config = objectOf(parseJson(value, {}));
+    // Figures of another period are not shown under the new one; the host asks for them anew.
+    if (days !== undefined && s.config.piechart_past_days !== days) s.daily = {};
     // The host applies the saved list once, at the first load; later saves change no worker.
     if (s.appliedHosts === null) s.appliedHosts = configuredHosts(s.config);
   },
@@ -40,6 +43,12 @@ const commits = {
   SetHostUp: (s, value) => {
     const report = objectOf(parseJson(value, {}));
     hostStatus(s, report.ip).state = 'up';
+    // Unless the host goes on from where it was, its whole list follows and replaces the rows
+    // it had: jobs deleted meanwhile disappear.
+    if (!report.resumed && Number.isInteger(report.index) && s.jobs.countOf(report.index) > 0) {
+      s.jobs.removeHost(report.index);
+      s.jobsVersion = s.jobs.version;
+    }
   },
   SetHostDown: (s, value) => { hostStatus(s, value).state = 'down'; },
   SetJobsCount: (s, value) => {

@@ -8,6 +8,7 @@ import { dateTime, clockTime, text, colourClass, objectOf, arrayOf, isNumber } f
 import { keyValueTable, objectTable, toneMatrix, inkTargetTable } from '../tables.js';
 import * as actions from '../actions.js';
 import { openReportDialog } from './report-dialog.js';
+import { hostsWithStatus } from '../reports.js';
 
 function measurementScore(row, scores) {
   if (isNumber(row?.value?.score)) return row.value.score;
@@ -44,6 +45,7 @@ function header() {
   const title = h('h2');
   const score = h('span');
   const updated = h('span');
+  const live = h('span', { class: 'live', title: t('live_hint') }, h('span', { class: 'pulse' }), t('live'), updated);
   const exportButton = h('button', { title: t('ctp_hint'), onclick: () => {
     const selection = exportSelection(store.currentJob, store.selectedMeasurements);
     if (selection) actions.exportTVI(selection);
@@ -58,7 +60,7 @@ function header() {
   });
   const root = h('div', { class: 'card job-header' },
     h('div', { class: 'job-title' }, title, score,
-      h('span', { class: 'live', title: t('live_hint') }, h('span', { class: 'pulse' }), t('live'), updated),
+      live,
       h('span', { class: 'grow' }),
       h('button', { class: 'primary', onclick: () => openReportDialog() }, t('create_report')),
       exportButton),
@@ -68,6 +70,8 @@ function header() {
     title.textContent = index.name || index._id || t('job');
     setScore(score, index.current_scoring, index.current_scoring_color);
     updated.textContent = state.jobUpdatedAt ? ` · ${t('updated_at', { time: clockTime(state.jobUpdatedAt) })}` : '';
+    // The job follows its press only while the press answers.
+    live.hidden = hostsWithStatus(state)[state.openJob?.thread]?.state !== 'up';
     exportButton.disabled = !exportSelection(record, state.selectedMeasurements);
     exportButton.textContent = t('export_ctp', { count: state.selectedMeasurements.size });
     const press = objectOf(record.press);

@@ -1,0 +1,167 @@
+// A job-list worker follows its press as the press goes away and comes back: it is reported
+// down, tried again, reported up, and goes on from its feed position when the press kept its
+// job index, or has the whole list read anew when the job index was made anew.
+
+#include "tasks/JobsMessages.h"
+#include "tests/tasks/JobsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+using namespace mv;
+using namespace mv::test;
+
+namespace {
+
+// Short pauses: the tests wait for states, the pauses only decide how soon they come.
+const TJobsRetry kQuickRetry{{50ms, 200ms}, {100ms, 400ms}};
+
+bool Lists(const JobsEvent& event, const std::string& id) {
+    if (event.id != JOBS_MSG_JOBS) return false;
+    for (const auto& row : event.Value()) {
+        if (row.value("_id", std::string()) == id) return true;
+    }
+    return false;
+}
+
+/// Position of the first event from `from` on that lists job `id`, or SIZE_MAX.
+std::size_t Listing(const std::vector<JobsEvent>& events, const std::string& id, std::size_t from) {
+    for (std::size_t i = from; i < events.size(); ++i) {
+        if (Lists(events[i], id)) return i;
+    }
+    return SIZE_MAX;
+}
+
+/// The count events of whole lists (those with a "total") from `from` on.
+std::vector<Json> WholeListCounts(const std::vector<JobsEvent>& events, std::size_t from) {
+    std::vector<Json> counts;
+    for (std::size_t i = from; i < events.size(); ++i) {
+        if (events[i].id == JOBS_MSG_COUNT && events[i].Value().contains("total")) counts.push_back(events[i].Value());
+    }
+    return counts;
+}
+
+/// A recorder whose worker has listed jobs 1..count of `press` and follows its feed.
+std::unique_ptr<JobsRecorder> Following(CouchPeer& press, int count) {
+    FillJobIndex(press, kJobs, count);
+    auto recorder = std::make_unique<JobsRecorder>(std::vector<std::string>{press.Host()}, true, kQuickRetry);
+    EXPECT_TRUE(recorder->RunUntil([&] { return Listing(recorder->Events(), JobId(count), 0) != SIZE_MAX; }));
+    // A job saved now arrives through the feed: the worker follows it.
+    BulkSave(press, kJobs, {JobIndexDocument(count + 1)});
+    EXPECT_TRUE(recorder->RunUntil([&] { return Listing(recorder->Events(), JobId(count + 1), 0) != SIZE_MAX; }));
+    return recorder;
+}
+
+}  // namespace
+
+TEST(JobsHostLinkTest, APressThatAnswersOnlyLaterIsTriedAgainAndListed) {
+    auto press = CouchPeer::AtPort5984();
+    FillJobIndex(press, kJobs, 2);
+    press.Pause();
+    JobsRecorder recorder({press.Host()}, true, kQuickRetry);
+    const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_DOWN);
+    EXPECT_EQ(recorder.Events()[down].text, press.Host());
+
+    press.Resume();
+    const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, down);
+    EXPECT_EQ(recorder.Events()[up].Value(), (Json{{"ip", press.Host()}, {"index", 0}}));
+    ASSERT_TRUE(recorder.RunUntil([&] { return Listing(recorder.Events(), JobId(2), up) != SIZE_MAX; }));
+    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_DOWN).size(), 1u) << "one report for the time it was down";
+    EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_ERROR).empty());
+}
+
+// How a press goes away and comes back, and what the worker must do then.
+struct Outage {
+    const char* name;
+    void (*goAway)(CouchPeer&);
+    /// Brings the press back; its job index then holds jobs 1..2 (the worker had listed 1..3).
+    void (*comeBack)(CouchPeer&);
+    bool keptJobIndex;
+};
+
+const Outage kOutages[] = {
+    {"switched off, job index kept", [](CouchPeer& press) { press.Pause(); },
+     [](CouchPeer& press) {
+         press.Resume();
+         Json gone = GetJson(press, "/morvena-jobs/" + JobId(3));
+         gone["_deleted"] = true;
+         BulkSave(press, kJobs, {gone});
+     },
+     true},
+    {"restarted with its job index made anew", [](CouchPeer& press) { press.Stop(); },
+     [](CouchPeer& press) {
+         press.Start();
+         FillJobIndex(press, kJobs, 2);
+     },
+     false},
+};
+
+class JobsOutageTest : public ::testing::TestWithParam<Outage> {};
+
+TEST_P(JobsOutageTest, ThePressIsReportedDownThenUpAndItsListFollowedAgain) {
+    const Outage& outage = GetParam();
+    auto press = CouchPeer::AtPort5984();
+    auto recorder = Following(press, 2);
+    const std::size_t before = recorder->Events().size();
+
+    outage.goAway(press);
+    const std::size_t down = recorder->WaitForEvent(JOBS_MSG_HOST_DOWN, before, 60s);
+    EXPECT_EQ(recorder->Events()[down].text, press.Host());
+    outage.comeBack(press);
+    const std::size_t up = recorder->WaitForEvent(JOBS_MSG_HOST_UP, down, 60s);
+    const Json report = recorder->Events()[up].Value();
+    EXPECT_EQ(report.value("resumed", false), outage.keptJobIndex) << report.dump();
+
+    if (outage.keptJobIndex) {
+        // The feed goes on from its position: the deletion made meanwhile arrives as such.
+        const std::size_t deleted = recorder->WaitForEvent(JOBS_MSG_DELETED, up);
+        EXPECT_EQ(recorder->Events()[deleted].Value(), Json::array({JobId(3)}));
+        BulkSave(press, kJobs, {JobIndexDocument(4)});
+        ASSERT_TRUE(recorder->RunUntil([&] { return Listing(recorder->Events(), JobId(4), up) != SIZE_MAX; }));
+        EXPECT_TRUE(WholeListCounts(recorder->Events(), up).empty()) << "the whole list was read again";
+    } else {
+        // The whole list is read anew, and holds only what the press holds now.
+        ASSERT_TRUE(recorder->RunUntil([&] { return !WholeListCounts(recorder->Events(), up).empty(); }));
+        EXPECT_EQ(WholeListCounts(recorder->Events(), up).front().at("total"), 2);
+        EXPECT_EQ(Listing(recorder->Events(), JobId(3), up), SIZE_MAX);
+        BulkSave(press, kJobs, {JobIndexDocument(5)});
+        ASSERT_TRUE(recorder->RunUntil([&] { return Listing(recorder->Events(), JobId(5), up) != SIZE_MAX; }));
+    }
+    EXPECT_EQ(recorder->EventsWithId(JOBS_MSG_HOST_DOWN).size(), 1u);
+    EXPECT_TRUE(recorder->EventsWithId(JOBS_MSG_ERROR).empty()) << recorder->EventsWithId(JOBS_MSG_ERROR)[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, JobsOutageTest, ::testing::ValuesIn(kOutages), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+TEST(JobsHostLinkTest, AJobIndexMadeAnewWhileThePressAnswersIsReadWholeAgain) {
+    auto press = CouchPeer::AtPort5984();
+    auto recorder = Following(press, 3);
+    const std::size_t before = recorder->Events().size();
+
+    // The test server makes a database anew when a request of the worker reads it between the
+    // deletion and the creation; it is deleted once more then.
+    for (int attempt = 1;; ++attempt) {
+        press.Send("DELETE", "/morvena-jobs");
+        try {
+            FillJobIndex(press, kJobs, 1);
+            break;
+        } catch (const std::exception&) {
+            if (attempt == 5) throw;
+        }
+    }
+
+    const std::size_t up = recorder->WaitForEvent(JOBS_MSG_HOST_UP, before, 60s);
+    EXPECT_FALSE(recorder->Events()[up].Value().contains("resumed"));
+    ASSERT_TRUE(recorder->RunUntil([&] { return !WholeListCounts(recorder->Events(), up).empty(); }));
+    EXPECT_EQ(WholeListCounts(recorder->Events(), up).front().at("total"), 1);
+    EXPECT_TRUE(recorder->EventsWithId(JOBS_MSG_HOST_DOWN).empty()) << "the press answered all the time";
+    // A feed read that failed while the database was missing is told once at most.
+    EXPECT_LE(recorder->EventsWithId(JOBS_MSG_ERROR).size(), 1u);
+}
