@@ -168,6 +168,11 @@ void TPDFManager::InitialLoad() {
         CommitSetUp();
     } catch (const std::exception& e) {
         Status(TPDFStatus::pdfError, std::string("Error querying report data: ") + e.what());
+        // The page asked from inside its own event: it leaves once that has returned, so that the
+        // next report's address loads the page anew.
+        asio::post(FLoop.Context(), [this, alive = std::weak_ptr<bool>(FAlive)] {
+            if (!alive.expired() && FPrintingChrome) FPrintingChrome->NavigateBlank();
+        });
     }
 }
 
