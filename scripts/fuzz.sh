@@ -12,7 +12,7 @@ budget=${MV_FUZZ_BUDGET:-120}
 jobs=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
 
 CC=clang CXX=clang++ cmake -S "${MV_FUZZ_SOURCE:-$root}" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMV_FUZZ=ON -DMV_BENCH=OFF >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+  -DMV_FUZZ=ON -DMV_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([^:]*fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sed 's/.*\///' | sort -u)
 if [ ${#targets[@]} -eq 0 ]; then

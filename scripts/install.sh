@@ -50,7 +50,7 @@ case "${1:-}" in
   --run) targets=("${program_targets[@]}") ;;
   *) targets=("${program_targets[@]}" "${library_targets[@]}") ;;
 esac
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON
 cmake --build build -j "$(nproc)" --target "${targets[@]}"
 if [ "${1:-}" = "--run" ]; then
   exec bash scripts/run.sh

@@ -20,14 +20,16 @@ build_and_test() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 
+# Unity builds: one compiler run takes a batch of a target's files, so the heavy headers (JSON,
+# asio, GoogleTest) are read and their templates compiled once a batch rather than once a file.
 echo "== tests"
-build_and_test "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
-build_and_test "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DMV_SANITIZE=ON -DMV_BENCH=OFF
+build_and_test "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DMV_SANITIZE=ON -DMV_BENCH=OFF
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing (bounded)"

@@ -18,7 +18,7 @@ constexpr const char* kCannotProcessInput = "Cannot process input params";
 constexpr const char* kNoMeasurementData =
     "No measurement data was found, check that remote host is a valid MVMove workstation";
 constexpr const char* kNoInks = "No inks found or no TVI data available.";
-constexpr std::chrono::milliseconds kPauseBeforeEnd{15};
+constexpr std::chrono::milliseconds kPauseBeforeExportEnds{15};
 
 /// The measurement numbers of one job of the selection; throws when they are not integers.
 std::vector<std::int64_t> MeasurementNumbers(const Json& numbers) {
@@ -47,7 +47,7 @@ void TParallelExportCTP::Start() {
         TParallelExportCTP& worker;
         ~CleanUpOnExit() {
             worker.FReader.reset();
-            std::this_thread::sleep_for(kPauseBeforeEnd);
+            std::this_thread::sleep_for(kPauseBeforeExportEnds);
             worker.EndTask();
         }
     } cleanUp{*this};

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,9 +59,6 @@ bool IsSheetSide(const std::string& word) {
 bool Has(const Words& words, const std::string& word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
-bool StartsWith(const Words& words, const Words& start) {
-    return words.size() >= start.size() && std::equal(start.begin(), start.end(), words.begin());
-}
 std::string Joined(const Words& words) {
     std::string text;
     for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
@@ -73,37 +71,87 @@ bool IsIn(const Words& names, const std::string& word) { return Has(names, word)
 
 // A row of the summary's ink table: the ink's name, then its values with L*a*b* as "L / a / b".
 bool IsInkRow(const Words& words) { return words.size() > 3 && IsIn(kInks, words[0]) && Has(words, "/"); }
+// A value of a number column; "–" where the value is missing.
+bool IsValue(const std::string& word) { return IsDecimal(word) || word == "–"; }
 
-// A table of an English job report as pdftotext reads it: the first words of its head, and
-// the key of one of its rows (empty for any other line).
+// A cell of a printed line: its words (a space apart) and its left and right edges in points.
+struct PrintedCell {
+    std::string text;
+    double left = 0;
+    double right = 0;
+};
+// Words of one cell stand a space apart (about 2.5 pt); neighbouring cells are parted by their
+// padding (12 px, 9 pt) at least.
+constexpr double kCellGap = 5.0;
+
+std::vector<PrintedCell> CellsOf(const PdfTextLine& line) {
+    std::vector<PrintedCell> cells;
+    for (std::size_t w = 0; w < line.words.size(); ++w) {
+        const PdfWordSpan& span = line.spans[w];
+        if (cells.empty() || span.left - cells.back().right > kCellGap)
+            cells.push_back({line.words[w], span.left, span.right});
+        else {
+            cells.back().text += " " + line.words[w];
+            cells.back().right = span.right;
+        }
+    }
+    return cells;
+}
+
+// How a column's head and values are set: a text flush left, an ink's name after its colour
+// swatch (a 10 px square with a 1 px border and a 5 px gap: 17 px, 12.75 pt), or a number flush right.
+enum class Column { Text, Swatched, Number };
+constexpr double kSwatchWidth = 12.75;
+
+// A table of the reports as pdftotext reads it: the texts of its first heads (language keys, or
+// the text itself where no key gives it), how its columns are set (the last one given holds for
+// the columns after it) and the key of one of its rows (empty for any other line).
 struct PrintedTable {
     const char* name;
-    Words head;
+    std::vector<std::string> head;
+    std::vector<Column> columns;
     std::function<std::string(const Words&)> rowKey;
 };
 
 const std::vector<PrintedTable>& ReportTables() {
+    using enum Column;
     static const std::vector<PrintedTable> tables{
         {"measurements",
-         {"No.", "Sheet"},
+         {"pdf_number", "pdf_sheet_side"},
+         {Number, Text, Text, Number, Text},
          [](const Words& w) { return w.size() > 2 && IsWholeNumber(w[0]) && IsSheetSide(w[1]) ? w[0] : ""; }},
-        {"inks", {"Ink", "Density"}, [](const Words& w) { return IsInkRow(w) ? w[0] : ""; }},
+        {"inks",
+         {"pdf_ink", "pdf_density"},
+         {Swatched, Number},
+         [](const Words& w) { return IsInkRow(w) ? w[0] : ""; }},
         {"overprints",
-         {"Overprint", "L*a*b*"},
+         {"pdf_overprint", "L*a*b*"},
+         {Swatched, Number},
          [](const Words& w) { return w.size() > 3 && IsIn(kOverprints, w[0]) && Has(w, "/") ? w[0] : ""; }},
         {"dot gain",
-         {"Ink", "25", "%"},
+         {"pdf_ink", "25 %"},
+         {Swatched, Number},
          [](const Words& w) {
-             return w.size() >= 7 && IsIn(kInks, w[0]) && std::all_of(w.begin() + 1, w.end(), IsDecimal) ? w[0] : "";
+             return w.size() >= 7 && IsIn(kInks, w[0]) && std::all_of(w.begin() + 1, w.end(), IsValue) ? w[0] : "";
          }},
         {"measurements per side",
-         {"Sheet", "and", "side", "Measurements"},
+         {"pdf_sheet_side", "pdf_scans"},
+         {Text, Number},
          [](const Words& w) { return w.size() == 2 && IsSheetSide(w[0]) && IsWholeNumber(w[1]) ? w[0] : ""; }},
         {"mid tone",
-         {"Ink", "Tone"},
+         {"pdf_ink", "pdf_tone"},
+         {Swatched, Number, Number, Number, Number, Text},
          [](const Words& w) { return w.size() > 3 && IsIn(kInks, w[0]) && Has(w, "±") ? w[0] : ""; }},
     };
     return tables;
+}
+
+// Whether `cells` are the head of `table` in `language`.
+bool IsHeadOf(const PrintedTable& table, const std::vector<PrintedCell>& cells, const Json& language) {
+    if (cells.size() < table.head.size()) return false;
+    for (std::size_t c = 0; c < table.head.size(); ++c)
+        if (cells[c].text != language.value(table.head[c], table.head[c])) return false;
+    return true;
 }
 
 Json Sections(bool allOn) {
@@ -290,16 +338,40 @@ TEST_F(PDFReportTest, AJobReportOfSeveralPagesGoesToTheChosenFile) {
 
 // Tables that grow with a job: every row of every table stands on exactly one page, whole
 // (nothing of it under the footer), below the table's head, which every page of the table repeats.
+// A table that fits on a page is never split: it starts on a page where it fits whole; only a
+// table longer than a page breaks.
 TEST_F(PDFReportTest, EveryTableRowIsPrintedWholeOnExactlyOnePageUnderItsHead) {
-    for (const int count : {30, 64}) {
-        SCOPED_TRACE(std::to_string(count) + " measurements");
+    const struct {
+        const char* reportType;
+        int measurements;
+        double margin;
+        std::set<std::string> breaking;  // the tables longer than a page
+    } cases[] = {
+        // Margins that move the page ends through the short tables: the ink, overprint, dot gain
+        // and measurement tables would each be split somewhere here if only rows were kept whole.
+        {"Job report", 30, 10, {}},
+        {"Job report", 30, 5, {}},
+        {"Job report", 30, 25, {}},
+        {"Job report", 64, 5, {"measurements"}},
+        {"Job report", 64, 10, {"measurements"}},
+        {"Job report", 64, 20, {"measurements"}},
+        {"Sheet report", 30, 10, {}},
+        {"Sheet report", 30, 25, {}},
+    };
+    for (const auto& c : cases) {
+        const int count = c.measurements;
+        SCOPED_TRACE(std::string(c.reportType) + ", " + std::to_string(count) + " measurements, margin " +
+                     std::to_string(c.margin));
         page.Clear();
         const fixture::FixtureJob& job = JobWithMeasurements(count);
-        const fs::path target = files.Path() / ("rows-" + std::to_string(count) + ".pdf");
-        RunReport(Request("Job report", Template("A4", 10, true), 0, job.id), target.string());
+        const int sheet = c.reportType == std::string("Sheet report") ? job.sides.front().measurements.front() : 0;
+        const fs::path target = files.Path() / ("rows-" + std::to_string(count) + "-" + std::to_string(sheet) + "-" +
+                                                std::to_string(static_cast<int>(c.margin)) + ".pdf");
+        RunReport(Request(c.reportType, Template("A4", c.margin, true), sheet, job.id), target.string());
         ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
         const auto pages = PdfPageLines(target);
         ASSERT_EQ(static_cast<int>(pages.size()), PdfPageCount(target));
+        const Json english = Language("en");
 
         std::map<std::string, std::map<std::string, std::vector<int>>> found;  // table -> row key -> pages
         for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -314,7 +386,7 @@ TEST_F(PDFReportTest, EveryTableRowIsPrintedWholeOnExactlyOnePageUnderItsHead) {
                 EXPECT_LT(lines[l].bottom, footer.top - kFooterClearance)
                     << "cut by the foot of page " << number << ": " << Joined(words);
                 for (const auto& table : ReportTables()) {
-                    if (StartsWith(words, table.head)) headsAbove.insert(table.name);
+                    if (IsHeadOf(table, CellsOf(lines[l]), english)) headsAbove.insert(table.name);
                     const std::string key = table.rowKey(words);
                     if (key.empty()) continue;
                     found[table.name][key].push_back(number);
@@ -331,7 +403,68 @@ TEST_F(PDFReportTest, EveryTableRowIsPrintedWholeOnExactlyOnePageUnderItsHead) {
             SCOPED_TRACE(table);
             for (const auto& key : keys) EXPECT_EQ(found[table][key].size(), 1u) << "row " << key;
             EXPECT_EQ(found[table].size(), keys.size());
+            std::set<int> pagesOfTable;
+            for (const auto& [key, on] : found[table]) pagesOfTable.insert(on.begin(), on.end());
+            if (c.breaking.contains(table)) EXPECT_GE(pagesOfTable.size(), 2u) << "a table longer than a page";
+            else EXPECT_EQ(pagesOfTable.size(), 1u) << "a table that fits on a page is split";
         }
+    }
+}
+
+// A number column's head ends where its values end, a text column's head begins where its
+// values begin: in every table of job and sheet reports in each shipped language, on every page.
+TEST_F(PDFReportTest, EveryColumnHeadIsAlignedAsItsValues) {
+    constexpr double kTolerance = 1.0;  // points
+    const int measurement = NewestJob().sides.front().measurements.front();
+    const struct {
+        const char* code;
+        const char* reportType;
+        int number;
+    } cases[] = {{"en", "Job report", 0},
+                 {"de", "Job report", 0},
+                 {"en", "Sheet report", measurement},
+                 {"de", "Sheet report", measurement}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.reportType);
+        page.Clear();
+        const fs::path target =
+            files.Path() / (std::string("columns-") + c.code + "-" + std::to_string(c.number) + ".pdf");
+        const Json language = Language(c.code);
+        RunReport(Request(c.reportType, Template("A4", 10, true), c.number), target.string(), language);
+        ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
+
+        std::map<std::string, int> rowsRead;            // table -> rows
+        std::map<std::string, std::string> misaligned;  // table and head -> the first value seen astray
+        for (const auto& lines : PdfPageLines(target)) {
+            const PrintedTable* table = nullptr;
+            std::vector<PrintedCell> head;
+            for (const auto& line : lines) {
+                const auto cells = CellsOf(line);
+                const auto headOf = std::find_if(ReportTables().begin(), ReportTables().end(),
+                                                 [&](const PrintedTable& t) { return IsHeadOf(t, cells, language); });
+                if (headOf != ReportTables().end()) {
+                    table = &*headOf;
+                    head = cells;
+                    continue;
+                }
+                if (!table || table->rowKey(line.words).empty()) continue;
+                ++rowsRead[table->name];
+                EXPECT_LE(cells.size(), head.size()) << table->name << ": " << Joined(line.words);
+                for (std::size_t i = 0; i < std::min(cells.size(), head.size()); ++i) {
+                    const Column column = table->columns[std::min(i, table->columns.size() - 1)];
+                    const bool right = column == Column::Number;
+                    const double headEdge =
+                        right ? head[i].right : head[i].left + (column == Column::Swatched ? kSwatchWidth : 0);
+                    const double valueEdge = right ? cells[i].right : cells[i].left;
+                    if (std::abs(valueEdge - headEdge) > kTolerance)
+                        misaligned.emplace(std::string(table->name) + ": \"" + head[i].text + "\"",
+                                           std::string(right ? "right" : "left") + " edge " + std::to_string(headEdge) +
+                                               ", \"" + cells[i].text + "\" at " + std::to_string(valueEdge));
+                }
+            }
+        }
+        EXPECT_THAT(misaligned, ::testing::IsEmpty());
+        for (const auto& table : ReportTables()) EXPECT_GT(rowsRead[table.name], 0) << "no row read of " << table.name;
     }
 }
 

@@ -123,7 +123,7 @@ std::string Unescaped(std::string text) {
 }
 
 struct Word {
-    double left, top, bottom;
+    double left, right, top, bottom;
     std::string text;
 };
 
@@ -140,11 +140,12 @@ std::vector<PdfTextLine> LinesOf(std::vector<Word> words) {
     std::vector<PdfTextLine> lines;
     for (auto& group : groups) {
         std::sort(group.begin(), group.end(), [](const Word& a, const Word& b) { return a.left < b.left; });
-        PdfTextLine line{group.front().top, group.front().bottom, {}};
+        PdfTextLine line{group.front().top, group.front().bottom, {}, {}};
         for (auto& word : group) {
             line.top = std::min(line.top, word.top);
             line.bottom = std::max(line.bottom, word.bottom);
             line.words.push_back(std::move(word.text));
+            line.spans.push_back({word.left, word.right});
         }
         lines.push_back(std::move(line));
     }
@@ -168,8 +169,8 @@ std::vector<std::vector<PdfTextLine>> PdfPageLines(const std::filesystem::path& 
         } else if (tag.starts_with("<word ")) {
             const auto close = xhtml.find("</word>", end);
             if (close == std::string::npos) break;
-            words.push_back({Attribute(tag, "xMin"), Attribute(tag, "yMin"), Attribute(tag, "yMax"),
-                             Unescaped(xhtml.substr(end + 1, close - end - 1))});
+            words.push_back({Attribute(tag, "xMin"), Attribute(tag, "xMax"), Attribute(tag, "yMin"),
+                             Attribute(tag, "yMax"), Unescaped(xhtml.substr(end + 1, close - end - 1))});
         }
     }
     return pages;

@@ -39,12 +39,18 @@ std::optional<std::array<int, 3>> PdfFirstImageColour(const std::filesystem::pat
 /// ("ABCDEF+DejaVuSans" gives "DejaVuSans").
 std::vector<std::string> PdfFontNames(const std::filesystem::path& file);
 
-/// A line of text as printed: the words that share a baseline, left to right, and the
-/// line's top and bottom (points from the page's top).
+/// Where a word stands across the page: its left and right edges, points from the page's left.
+struct PdfWordSpan {
+    double left = 0;
+    double right = 0;
+};
+/// A line of text as printed: the words that share a baseline, left to right, with their
+/// spans (one per word), and the line's top and bottom (points from the page's top).
 struct PdfTextLine {
     double top = 0;
     double bottom = 0;
     std::vector<std::string> words;
+    std::vector<PdfWordSpan> spans;
 };
 /// The lines of each page, top to bottom (pdftotext -bbox).
 std::vector<std::vector<PdfTextLine>> PdfPageLines(const std::filesystem::path& file);

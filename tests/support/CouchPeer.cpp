@@ -16,9 +16,9 @@ namespace mv::test {
 namespace {
 
 constexpr std::uint16_t kPressPort = 5984;
-constexpr int kStartAttempts = 20;
-constexpr auto kStartTimeout = std::chrono::seconds(60);
-constexpr int kBindFailedStatus = 3;  // the launcher's exit status when it cannot listen
+using detail::kBindFailedStatus;
+using detail::kStartAttempts;
+using detail::kStartTimeout;
 
 struct BindFailed : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -14,9 +14,9 @@ namespace mv::test {
 
 namespace {
 
-constexpr int kStartAttempts = 20;
-constexpr auto kStartTimeout = std::chrono::seconds(60);
-constexpr int kBindFailedStatus = 3;  // the script's exit status when it cannot listen
+using detail::kBindFailedStatus;
+using detail::kStartAttempts;
+using detail::kStartTimeout;
 
 void RunToCompletion(const detail::ChildProcessSpec& launch, std::chrono::milliseconds timeout) {
     detail::ChildProcess process(launch);

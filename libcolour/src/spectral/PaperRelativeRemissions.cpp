@@ -24,7 +24,6 @@ namespace {
 // jansson's default reading rules: one value and nothing but white space after it, no
 // comments, a member given twice keeps its last value.
 constexpr std::size_t kJanssonDefaultRules = 0;
-constexpr std::size_t kLeastSpectrumElements = 30;
 
 struct JanssonRelease {
     void operator()(json_t* document) const { json_decref(document); }

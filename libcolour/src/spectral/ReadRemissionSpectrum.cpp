@@ -6,9 +6,6 @@
 namespace verdal {
 namespace {
 
-// Shortest "values" array accepted: the 700 nm value may be left out.
-constexpr int kLeastSpectrumElements = 30;
-
 void ReadValues(const JsonNode& values, std::string_view arrayReason, SpectrumReading& reading) {
     if (values.count == 0) {
         reading.error = arrayReason;
@@ -25,7 +22,7 @@ void ReadValues(const JsonNode& values, std::string_view arrayReason, SpectrumRe
         if (value != 0.0) reading.anyNonZero = true;
         reading.spectrum[position] = ClampRemission(value);
     }
-    if (values.count < kLeastSpectrumElements) reading.error = arrayReason;
+    if (static_cast<std::size_t>(values.count) < kLeastSpectrumElements) reading.error = arrayReason;
 }
 
 }  // namespace

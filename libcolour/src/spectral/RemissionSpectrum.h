@@ -10,4 +10,7 @@ namespace verdal {
 inline constexpr std::size_t kRemissionSamples = 31;
 using RemissionSpectrum = std::array<double, kRemissionSamples>;
 
+// Shortest list of remissions a reader accepts: the 700 nm value may be left out.
+inline constexpr std::size_t kLeastSpectrumElements = kRemissionSamples - 1;
+
 }  // namespace verdal

@@ -10,7 +10,7 @@ import { buildPrintRequest } from '../../../ui/report/js/screens/report-dialog.j
 import { cleanHosts, isImageFile } from '../../../ui/report/js/screens/settings.js';
 import { labToCss } from '../../../ui/report/js/colour.js';
 import { lineChart } from '../../../ui/report/printout/charts.js';
-import { tableBlock } from '../../../ui/report/printout/elements.js';
+import { el, numberColumn, tableBlock, textColumn } from '../../../ui/report/printout/elements.js';
 import { paginate } from '../../../ui/report/printout/layout.js';
 import { formatDateTime, formatNumber, setLanguage } from '../../../ui/report/printout/texts.js';
 
@@ -755,7 +755,7 @@ test('report layout: a page holds every row that fits, also where a row widens a
     // Page heights a pixel apart: some end just below a row, some just above.
     for (let height = 200; height < 240; height += 1) {
       body.style.cssText = `position:absolute;left:0;top:0;width:320px;height:${height}px;overflow:hidden;font:12px/1.3 sans-serif`;
-      const pages = paginate([{ key: 't', title: 'Table', blocks: [tableBlock(null, ['n', 'text', 'x'], rows)] }], body);
+      const pages = paginate([{ key: 't', title: 'Table', blocks: [tableBlock(null, [numberColumn('n'), textColumn('text'), textColumn('x')], rows)] }], body);
       const numbers = pages.flatMap((page) => page.flatMap((part) => [...part.querySelectorAll('tbody tr')]))
         .map((row) => row.firstChild.textContent);
       if (JSON.stringify(numbers) !== expected) failures.push(`${height} px: rows lost or repeated`);
@@ -771,6 +771,58 @@ test('report layout: a page holds every row that fits, also where a row widens a
         next.remove();
       });
       body.replaceChildren();
+    }
+  } finally {
+    body.remove();
+  }
+  equal(failures.slice(0, 5), [], 'pages');
+});
+
+test('report layout: a table that fits on a page starts where it fits whole; a longer one breaks, its head on each page', () => {
+  const body = document.createElement('div');
+  document.body.append(body);
+  const table = (name, count, caption = null) => tableBlock(caption, [textColumn(name), numberColumn('value')],
+    Array.from({ length: count }, (_, i) => [`${name}${i + 1}`, String(i)]), name);
+  const paragraph = (lines) => ({ node: el('p', {}, Array.from({ length: lines }, () => 'text of a note').join(' ')) });
+  const sections = [
+    { key: 'a', title: 'Summary', blocks: [paragraph(3), table('short', 3), table('long', 40), table('after', 4, 'Caption')] },
+    { key: 'b', title: 'Counter', blocks: [paragraph(1), table('last', 5)] },
+  ];
+  const fitsAtEndOf = (page, part) => {
+    body.replaceChildren(...page, part);
+    const fits = part.getBoundingClientRect().bottom <= body.getBoundingClientRect().bottom + 0.5;
+    body.replaceChildren();
+    return fits;
+  };
+  const failures = [];
+  try {
+    // Page heights a pixel apart put the page ends at every place in the tables.
+    for (let height = 180; height < 260; height += 1) {
+      body.style.cssText = `position:absolute;left:0;top:0;width:240px;height:${height}px;overflow:hidden;font:12px/1.3 sans-serif`;
+      const pages = paginate(sections, body);
+      const pagesOf = (name) => pages.map((page, p) => ({ p, parts: page.flatMap((part) => [...part.querySelectorAll(`table.${name}`)]) }))
+        .filter(({ parts }) => parts.length);
+      for (const name of ['short', 'after', 'last']) {
+        const found = pagesOf(name);
+        if (found.length !== 1) {
+          failures.push(`${height} px: ${name} on pages ${found.map(({ p }) => p + 1)}`);
+          continue;
+        }
+        // It went on to a new page only because it did not fit at the end of the one before.
+        const { p, parts } = found[0];
+        const part = parts[0].closest('section');
+        if (p > 0 && pages[p][0] === part && fitsAtEndOf(pages[p - 1], part)) failures.push(`${height} px: ${name} fitted on page ${p}`);
+      }
+      const long = pagesOf('long');
+      const heads = long.flatMap(({ parts }) => parts.map((part) => part.querySelector('thead th')?.textContent));
+      if (long.length < 2 || heads.some((head) => head !== 'long')) failures.push(`${height} px: long on ${long.length} pages, heads ${heads}`);
+      // The long table starts where its head and first row fit, as before.
+      const start = long[0].parts[0].closest('section');
+      const firstRow = start.cloneNode(true);
+      firstRow.querySelectorAll('tbody tr:not(:first-child)').forEach((row) => row.remove());
+      if (long[0].p > 0 && pages[long[0].p][0] === start && fitsAtEndOf(pages[long[0].p - 1], firstRow)) {
+        failures.push(`${height} px: long moved on from page ${long[0].p}`);
+      }
     }
   } finally {
     body.remove();

@@ -7,26 +7,10 @@
 
 namespace {
 
-using TextExport = const char* (*)(const char*);
-
-struct ConversionCase {
-    const char* name;
-    TextExport call;
-    const char* text;
-    const char* expected;
-};
-
-void ExpectAnswers(std::initializer_list<ConversionCase> cases) {
-    for (const ConversionCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.text);
-        EXPECT_EQ(ResultText(c.call(c.text)), c.expected);
-    }
-}
-
 std::string Error(const char* reason) { return std::string(R"({"type":"error","reason":")") + reason + "\"}"; }
 
 TEST(ConversionExports, XYZToLabUsesItsOwnWhite) {
-    ExpectAnswers({
+    ExpectTextAnswers({
         {"own white", VerdalDLL_XYZToLab, R"({"X":96.43,"Y":100,"Z":82.52})",
          R"({"type":"lab","L":100.00,"a":0.00,"b":0.00})"},
         {"aim white", VerdalDLL_XYZToLab, R"({"X":96.422,"Y":100,"Z":82.521})",
@@ -38,7 +22,7 @@ TEST(ConversionExports, XYZToLabUsesItsOwnWhite) {
 }
 
 TEST(ConversionExports, LabToXYZUsesD65) {
-    ExpectAnswers({
+    ExpectTextAnswers({
         {"white", VerdalDLL_LabToXYZ, R"({"L":100,"a":0,"b":0})", R"({"type":"XYZ","X":95.05,"Y":100.00,"Z":108.88})"},
         {"grey", VerdalDLL_LabToXYZ, R"({"L":50,"a":0,"b":0})", R"({"type":"XYZ","X":17.51,"Y":18.42,"Z":20.05})"},
         {"dark", VerdalDLL_LabToXYZ, R"({"L":5,"a":0,"b":0})", R"({"type":"XYZ","X":0.53,"Y":0.55,"Z":0.60})"},
@@ -46,7 +30,7 @@ TEST(ConversionExports, LabToXYZUsesD65) {
 }
 
 TEST(ConversionExports, LabToLChAnswersPrincipalHueInRadians) {
-    ExpectAnswers({
+    ExpectTextAnswers({
         {"second quadrant", VerdalDLL_LabToLCh, R"({"L":50,"a":-20,"b":20})",
          R"({"type":"LCh","L":50.00,"C":28.28,"h":-0.79})"},
         {"first quadrant", VerdalDLL_LabToLCh, R"({"L":50,"a":20,"b":20})",
@@ -56,7 +40,7 @@ TEST(ConversionExports, LabToLChAnswersPrincipalHueInRadians) {
 }
 
 TEST(ConversionExports, LabToLChDegAnswersTheFullCircle) {
-    ExpectAnswers({
+    ExpectTextAnswers({
         {"135", VerdalDLL_LabToLChDeg, R"({"L":50,"a":-20,"b":20})",
          R"({"type":"LCh","L":50.00,"C":28.28,"h":135.00})"},
         {"315", VerdalDLL_LabToLChDeg, R"({"L":50,"a":20,"b":-20})",
@@ -68,7 +52,7 @@ TEST(ConversionExports, LabToLChDegAnswersTheFullCircle) {
 }
 
 TEST(ConversionExports, XYZToRGBScalesAndClampsChannels) {
-    ExpectAnswers({
+    ExpectTextAnswers({
         {"negative channel", VerdalDLL_XYZToRGB, R"({"X":40,"Y":20,"Z":5})",
          R"({"type":"rgb","R":175.03,"G":0.00,"B":8.28})"},
         {"bright clamps", VerdalDLL_XYZToRGB, R"({"X":95,"Y":100,"Z":100})",
@@ -81,19 +65,19 @@ TEST(ConversionExports, XYZToRGBScalesAndClampsChannels) {
 
 TEST(ConversionExports, AllZeroInputsAnswerStartText) {
     for (TextExport call : {VerdalDLL_XYZToLab, VerdalDLL_XYZToRGB}) {
-        ExpectAnswers({{"empty object", call, "{}", "{}"},
-                       {"zeros", call, R"({"X":0,"Y":0,"Z":0})", "{}"},
-                       {"unparseable", call, "abc", "{}"},
-                       {"array root", call, "[1,2,3]", "{}"},
-                       {"string members", call, R"({"X":"50","Y":"50","Z":"50"})", "{}"}});
+        ExpectTextAnswers({{"empty object", call, "{}", "{}"},
+                           {"zeros", call, R"({"X":0,"Y":0,"Z":0})", "{}"},
+                           {"unparseable", call, "abc", "{}"},
+                           {"array root", call, "[1,2,3]", "{}"},
+                           {"string members", call, R"({"X":"50","Y":"50","Z":"50"})", "{}"}});
     }
     for (TextExport call : {VerdalDLL_LabToXYZ, VerdalDLL_LabToLChDeg, VerdalDLL_LabToLCh}) {
-        ExpectAnswers({{"zeros", call, R"({"L":0,"a":0,"b":0})", "{}"}, {"unparseable", call, "", "{}"}});
+        ExpectTextAnswers({{"zeros", call, R"({"L":0,"a":0,"b":0})", "{}"}, {"unparseable", call, "", "{}"}});
     }
 }
 
 TEST(ConversionExports, RangeChecksReplaceEveryAnswer) {
-    ExpectAnswers({
+    ExpectTextAnswers({
         {"X", VerdalDLL_XYZToLab, R"({"X":150,"Y":50,"Z":50})", Error("OUT_OF_RANGE_X_PARAM1").c_str()},
         {"Y first", VerdalDLL_XYZToLab, R"({"X":50,"Y":-1,"Z":120})", Error("OUT_OF_RANGE_Y_PARAM1").c_str()},
         {"Z", VerdalDLL_XYZToRGB, R"({"X":0,"Y":0,"Z":100.5})", Error("OUT_OF_RANGE_Z_PARAM1").c_str()},

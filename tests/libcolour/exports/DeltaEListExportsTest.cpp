@@ -7,26 +7,10 @@
 
 namespace {
 
-using ListExport = const char* (*)(const char*);
-
-struct ListCase {
-    const char* name;
-    ListExport call;
-    const char* text;
-    const char* expected;
-};
-
-void ExpectAnswers(std::initializer_list<ListCase> cases) {
-    for (const ListCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.text);
-        EXPECT_EQ(ResultText(c.call(c.text)), c.expected);
-    }
-}
-
-TEST(DeltaEListExports, AnswerOneQuotedEntryPerPair) {
+TEST(DeltaETextExports, AnswerOneQuotedEntryPerPair) {
     const char* pair = R"({"labMeasured":{"L":50,"a":10,"b":10},"labTarget":{"L":53,"a":14,"b":10}})";
     const std::string two = std::string("[") + pair + "," + pair + "]";
-    ExpectAnswers({
+    ExpectTextAnswers({
         {"76", VerdalDLL_MultipleDeltaE76, (std::string("[") + pair + "]").c_str(), R"(["5.00"])"},
         {"94", VerdalDLL_MultipleDeltaE94, two.c_str(), R"(["4.12","4.12"])"},
         {"2000", VerdalDLL_MultipleDeltaE2000, two.c_str(), R"(["4.57","4.57"])"},
@@ -34,8 +18,8 @@ TEST(DeltaEListExports, AnswerOneQuotedEntryPerPair) {
     });
 }
 
-TEST(DeltaEListExports, EntriesCarryTheReasonAndTheListGoesOn) {
-    ExpectAnswers({
+TEST(DeltaETextExports, EntriesCarryTheReasonAndTheListGoesOn) {
+    ExpectTextAnswers({
         {"missing target", VerdalDLL_MultipleDeltaE76,
          R"([{"labMeasured":{"L":50}},{"labMeasured":{"L":50},"labTarget":null},{"labMeasured":{"L":50},"labTarget":{"L":40}}])",
          R"(["JSON_MISSING_PARAM","JSON_MISSING_PARAM","10.00"])"},
@@ -53,8 +37,8 @@ TEST(DeltaEListExports, EntriesCarryTheReasonAndTheListGoesOn) {
     });
 }
 
-TEST(DeltaEListExports, RoundsValuesToTwoDecimalsBeforeTheChecks) {
-    ExpectAnswers({
+TEST(DeltaETextExports, RoundsValuesToTwoDecimalsBeforeTheChecks) {
+    ExpectTextAnswers({
         {"100.004 passes", VerdalDLL_MultipleDeltaE76, R"([{"labMeasured":{"L":100.004},"labTarget":{"L":100}}])",
          R"(["0.00"])"},
         {"-0.004 passes", VerdalDLL_MultipleDeltaE76, R"([{"labMeasured":{"L":-0.004},"labTarget":{"L":0}}])",
@@ -66,8 +50,8 @@ TEST(DeltaEListExports, RoundsValuesToTwoDecimalsBeforeTheChecks) {
               R"({"type":"error","reason":"OUT_OF_RANGE_L_PARAM1"})");
 }
 
-TEST(DeltaEListExports, CmcFactorsBelongToTheirOwnElement) {
-    ExpectAnswers({
+TEST(DeltaETextExports, CmcFactorsBelongToTheirOwnElement) {
+    ExpectTextAnswers({
         {"1:1 then defaults", VerdalDLL_MultipleDeltaE_CMC,
          R"([{"labMeasured":{"L":50,"a":10,"b":10},"labTarget":{"L":53,"a":14,"b":10},"factorLforDeltaECMC":1,"factorCforDeltaECMC":1},)"
          R"({"labMeasured":{"L":50,"a":10,"b":10},"labTarget":{"L":53,"a":14,"b":10}}])",
@@ -78,10 +62,10 @@ TEST(DeltaEListExports, CmcFactorsBelongToTheirOwnElement) {
     });
 }
 
-TEST(DeltaEListExports, AnswerEmptyListOrStartText) {
-    for (ListExport call : {VerdalDLL_MultipleDeltaE76, VerdalDLL_MultipleDeltaE94, VerdalDLL_MultipleDeltaE2000,
+TEST(DeltaETextExports, AnswerEmptyListOrStartText) {
+    for (TextExport call : {VerdalDLL_MultipleDeltaE76, VerdalDLL_MultipleDeltaE94, VerdalDLL_MultipleDeltaE2000,
                             VerdalDLL_MultipleDeltaE_CMC}) {
-        ExpectAnswers({
+        ExpectTextAnswers({
             {"empty array", call, "[]", "[]"},
             {"nulls only", call, "[null,null]", "[]"},
             {"object root", call, R"({"labMeasured":{},"labTarget":{}})", "{}"},
@@ -92,7 +76,7 @@ TEST(DeltaEListExports, AnswerEmptyListOrStartText) {
     }
 }
 
-TEST(DeltaEListExports, ListOfOneHundredThousandCharactersAnswersNull) {
+TEST(DeltaETextExports, ListOfOneHundredThousandCharactersAnswersNull) {
     const std::string pair = R"({"labMeasured":{"L":50},"labTarget":{"L":40}},)";  // entry "10.00",
     std::string list = "[";
     for (int i = 0; i < 12'500; ++i) list += pair;  // 12,500 entries of 8 characters

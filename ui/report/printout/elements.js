@@ -12,28 +12,31 @@ export function el(tag, attributes = {}, ...children) {
   return node;
 }
 
-/** A table block that may be split between pages: the head is repeated on each part. */
-export function tableBlock(caption, head, rows, className = '') {
-  return { caption, head, rows, className };
+/** A column of a table block: its head and how its values read. */
+export const textColumn = (head) => ({ head, numeric: false });
+/** A column of numbers (L*a*b* triples and tolerances too): values and head stand flush right. */
+export const numberColumn = (head) => ({ head, numeric: true });
+
+/**
+ * A table block that may be split between pages: the head is repeated on each part. Each
+ * column's head is aligned as the column's values, so a head stands over its own values.
+ */
+export function tableBlock(caption, columns, rows, className = '') {
+  return { caption, columns, rows, className };
 }
 
-// Numbers and L*a*b* triples ("1,80", "+0.02", "17.8 / 0.3 / 2.1") line up on the right;
-// texts that merely begin with a digit ("1Front", dates) do not.
-const NUMERIC = /^[-+−]?\d[\d.,\s/+−-]*%?$/;
-
-function cell(tag, value) {
-  if (value instanceof Node) return el(tag, {}, value);
-  return el(tag, { class: typeof value === 'number' || NUMERIC.test(String(value)) ? 'num' : null }, value ?? '–');
+function cell(tag, column, value) {
+  return el(tag, { class: column.numeric ? 'num' : null }, value ?? '–');
 }
 
-/** One body row of a table block. */
-export function tableRow(row) {
-  return el('tr', {}, row.map((value) => cell('td', value)));
+/** One body row of a table block: `values` in the block's columns. */
+export function tableRow(block, values) {
+  return el('tr', {}, block.columns.map((column, i) => cell('td', column, values[i])));
 }
 
 /** The table of a table block, with the rows from `first` to before `last`. */
 export function tableElement(block, first = 0, last = block.rows.length) {
   return el('table', { class: `grid-table ${block.className}` },
-    el('thead', {}, el('tr', {}, block.head.map((value) => cell('th', value)))),
-    el('tbody', {}, block.rows.slice(first, last).map(tableRow)));
+    el('thead', {}, el('tr', {}, block.columns.map((column) => cell('th', column, column.head)))),
+    el('tbody', {}, block.rows.slice(first, last).map((values) => tableRow(block, values))));
 }

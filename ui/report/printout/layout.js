@@ -1,8 +1,9 @@
 // Lays the sections out on pages of a fixed size. Every piece is tried in a real page body
 // (same width, height and styles as the printed pages) and kept on the page only when its
 // bottom stays inside the body, so margins, collapsed borders and the column widths of each
-// table part count as they will be printed. A table that does not fit is split between
-// rows, its head repeated; a section's title stays with the section's first block.
+// table part count as they will be printed. A table that does not fit where it would start
+// begins on the next page when it fits whole on one; a longer table is split between rows,
+// its head repeated. A section's title stays with the section's first block.
 
 import { el, tableElement, tableRow } from './elements.js';
 
@@ -68,17 +69,43 @@ class PageFiller {
     const { part, rows } = makePart();
     this.body.append(part);
     const next = this.fillRows(block, first, part, rows);
-    if (next > first) return next;
+    // A table that would be split here but fits whole on a page starts on the next page.
+    const startsAnew = first === 0 && next < block.rows.length && this.body.firstElementChild !== part;
+    if (next > first && !(startsAnew && this.wholeFitsOnEmptyPage(block, next, part, rows))) return next;
     part.remove();
     if (this.empty) {
       // A row higher than a whole page: it stands alone and is cut.
       const alone = makePart();
-      alone.rows.append(tableRow(block.rows[first]));
+      alone.rows.append(tableRow(block, block.rows[first]));
       this.body.append(alone.part);
       return first + 1;
     }
     this.newPage();
     return this.placeRows(block, first, makePart);
+  }
+
+  rowsOf(block, first, last) {
+    return block.rows.slice(first, last).map((values) => tableRow(block, values));
+  }
+
+  /**
+   * Whether `part`, the start of a table with its rows before `next` in `rows`, would fit on
+   * an empty page with all the table's rows. Rows go in by growing batches until the part is
+   * higher than a page, so a long table costs about a page of rows; the rows added are taken
+   * out again.
+   */
+  wholeFitsOnEmptyPage(block, next, part, rows) {
+    const pageHeight = this.body.getBoundingClientRect().height + TOLERANCE;
+    const added = [];
+    let batch = this.rowsPerPage ?? 8;
+    for (let from = next; from < block.rows.length && part.getBoundingClientRect().height <= pageHeight; from += batch, batch *= 2) {
+      const more = this.rowsOf(block, from, from + batch);
+      rows.append(...more);
+      added.push(...more);
+    }
+    const fits = part.getBoundingClientRect().height <= pageHeight;
+    for (const row of added) row.remove();
+    return fits;
   }
 
   /**
@@ -93,7 +120,7 @@ class PageFiller {
     let nextSeenNotToFit = false;
     let batch = this.rowsPerPage ?? 8;
     while (next < block.rows.length) {
-      const added = block.rows.slice(next, next + batch).map(tableRow);
+      const added = this.rowsOf(block, next, next + batch);
       rows.append(...added);
       const outside = firstBelow(added, this.body.getBoundingClientRect().bottom + TOLERANCE);
       if (outside < added.length) {
@@ -111,7 +138,7 @@ class PageFiller {
       nextSeenNotToFit = true;
     }
     while (!nextSeenNotToFit && next > first && next < block.rows.length) {
-      const row = tableRow(block.rows[next]);
+      const row = tableRow(block, block.rows[next]);
       rows.append(row);
       if (!this.fits(part)) {
         row.remove();
@@ -138,7 +165,7 @@ export function paginate(sections, body) {
   for (const section of sections) {
     let title = true;
     for (const block of section.blocks) {
-      if (!block.head) {
+      if (!block.columns) {
         filler.placeWhole(sectionElement(section, title, block.node));
         title = false;
         continue;

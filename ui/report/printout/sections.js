@@ -2,7 +2,7 @@
 // {node} (kept whole) or a table block (split between pages with its head repeated).
 
 import { abPlane, inkColour, lightnessChart, lineChart, rangeBars } from './charts.js';
-import { el, tableBlock } from './elements.js';
+import { el, numberColumn, tableBlock, textColumn } from './elements.js';
 import { formatDateTime, formatNumber, t } from './texts.js';
 
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
@@ -58,7 +58,8 @@ function printingConditions(m) {
 
 function measurementNumbers(m) {
   if (!m.measurements.length) return empty();
-  return [tableBlock(null, [t('pdf_number'), t('pdf_sheet_side'), t('pdf_time'), t('pdf_score'), t('pdf_tags')],
+  return [tableBlock(null, [numberColumn(t('pdf_number')), textColumn(t('pdf_sheet_side')),
+    textColumn(t('pdf_time')), numberColumn(t('pdf_score')), textColumn(t('pdf_tags'))],
     m.measurements.map((r) => [String(r.number), r.sheetAndSide, dateTime(r.time), num(r.score, 1), r.tags || '']),
     'measurements')];
 }
@@ -71,13 +72,14 @@ function summary(m) {
       el('div', { class: 'score' }, el('b', {}, num(score, 0)), el('span', {}, scoreName(name)))))));
   }
   if (m.inks.length) {
-    blocks.push(tableBlock(null, [t('pdf_ink'), t('pdf_density'), t('pdf_target'), t('pdf_deviation'), 'L*a*b*',
-      t('pdf_delta_e'), t('pdf_delta_e_max')], m.inks.map((ink) => [swatch(ink.name, ink.targetLab), num(ink.density),
-      num(ink.densityTarget), signed(isNumber(ink.density) && isNumber(ink.densityTarget) ? ink.density - ink.densityTarget : null),
-      labText(ink.lab), num(ink.deltaE), num(ink.deltaEMax)])));
+    const numbers = [t('pdf_density'), t('pdf_target'), t('pdf_deviation'), 'L*a*b*', t('pdf_delta_e'), t('pdf_delta_e_max')];
+    blocks.push(tableBlock(null, [textColumn(t('pdf_ink')), ...numbers.map(numberColumn)],
+      m.inks.map((ink) => [swatch(ink.name, ink.targetLab), num(ink.density), num(ink.densityTarget),
+        signed(isNumber(ink.density) && isNumber(ink.densityTarget) ? ink.density - ink.densityTarget : null),
+        labText(ink.lab), num(ink.deltaE), num(ink.deltaEMax)])));
   }
   if (m.overprints.length) {
-    blocks.push(tableBlock(null, [t('pdf_overprint'), 'L*a*b*', t('pdf_delta_e')],
+    blocks.push(tableBlock(null, [textColumn(t('pdf_overprint')), numberColumn('L*a*b*'), numberColumn(t('pdf_delta_e'))],
       m.overprints.map((o) => [swatch(o.name, o.lab), labText(o.lab), num(o.deltaE)])));
   }
   return blocks.length ? blocks : empty();
@@ -86,7 +88,8 @@ function summary(m) {
 function dotgain(m) {
   const tones = positions(m.inks);
   if (!tones.length) return empty();
-  return [tableBlock(null, [t('pdf_ink'), ...tones.map((p) => `${p} %`), ...tones.map((p) => `${t('pdf_target')} ${p} %`)],
+  return [tableBlock(null, [textColumn(t('pdf_ink')),
+    ...[...tones.map((p) => `${p} %`), ...tones.map((p) => `${t('pdf_target')} ${p} %`)].map(numberColumn)],
     m.inks.map((ink) => [swatch(ink.name, ink.targetLab), ...tones.map((p) => num(ink.tone[p], 1)),
       ...tones.map((p) => num(ink.toneTarget[p], 1))]))];
 }
@@ -158,7 +161,7 @@ function sheetCounter(m) {
   const blocks = [node(facts([[t('pdf_sheets_counted'), count(m.index.sheets_counted_total)],
     [t('pdf_scans'), count(m.index.number_of_scans)]]))];
   if (perSide.size) {
-    blocks.push(tableBlock(t('pdf_measured_per_side'), [t('pdf_sheet_side'), t('pdf_scans')],
+    blocks.push(tableBlock(t('pdf_measured_per_side'), [textColumn(t('pdf_sheet_side')), numberColumn(t('pdf_scans'))],
       [...perSide].map(([side, count]) => [side || '–', String(count)])));
   }
   return blocks;
@@ -188,7 +191,8 @@ function g7(m) {
   const inks = m.inks.filter((ink) => isNumber(ink.tone[50]));
   if (!inks.length) return empty();
   const tolerance = isNumber(m.scoring?.limits?.tone) ? m.scoring.limits.tone : 4;
-  return [tableBlock(t('pdf_mid_tone'), [t('pdf_ink'), t('pdf_tone'), t('pdf_target'), t('pdf_deviation'), t('pdf_tolerance'), t('pdf_result')],
+  return [tableBlock(t('pdf_mid_tone'), [textColumn(t('pdf_ink')),
+    ...[t('pdf_tone'), t('pdf_target'), t('pdf_deviation'), t('pdf_tolerance')].map(numberColumn), textColumn(t('pdf_result'))],
     inks.map((ink) => {
       const deviation = isNumber(ink.toneTarget[50]) ? ink.tone[50] - ink.toneTarget[50] : null;
       const pass = deviation === null || Math.abs(deviation) <= tolerance;
