@@ -110,8 +110,9 @@ public:
     /// An export's status to the event "error_with_title" or "info_with_title".
     void OnExportMessage(const tasks::TaskMessage& msg);
     /// The PDF producer's reports: progress and errors to the main page; on pdfDone the joined
-    /// file moves to the chosen target, or, when no save dialog could be shown, the event
-    /// "PDF_NoSaveDialog" tells the page where the report stays. Throws when that move fails.
+    /// file moves over the chosen target, or, without a target, the event "PDF_NoSaveDialog"
+    /// (no save dialog could be shown) or "PDF_SaveCancelled" tells the page where the report
+    /// stays. Throws when that move fails; the target is then left as it was.
     void OnPDFStatus(pdf::TPDFStatus status, const std::string& text);
 
     /// Reads Documents/Kaldo/lang/<code>.json, keeps it and commits "setLanguage"; a failure

@@ -2,8 +2,9 @@
 
 #include "app/AppMVReport.h"
 
+#include "foundation/detail/AtomicFile.h"
+
 #include <filesystem>
-#include <system_error>
 
 namespace mv {
 namespace fs = std::filesystem;
@@ -14,16 +15,6 @@ namespace {
 constexpr const char* kReportFailedLine = "Error generating PDF report.";
 constexpr const char* kEmailFailedLine = "Error sending email.";
 
-// A rename, or a copy and removal when the target lies on another file system.
-void MoveFile(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (!error) return;
-    if (error != std::errc::cross_device_link) throw fs::filesystem_error("Cannot move the report", from, to, error);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    fs::remove(from);
-}
-
 }  // namespace
 
 void TAppMVReport::OnPDFStatus(pdf::TPDFStatus status, const std::string& text) {
@@ -33,15 +24,13 @@ void TAppMVReport::OnPDFStatus(pdf::TPDFStatus status, const std::string& text) 
         if (FChromeMaster) FChromeMaster->Broadcast("printprogress:" + text, "");
         break;
     case TPDFStatus::pdfDone: {
-        if (!FTargetPrintFile.empty()) {
-            std::error_code ignored;
-            fs::remove(FTargetPrintFile, ignored);
-            MoveFile(PrintoutFolder() / "merged.pdf", FTargetPrintFile);
-        }
+        // The chosen file is replaced only now, by the complete report.
+        if (!FTargetPrintFile.empty()) detail::MoveFileOver(PrintoutFolder() / "merged.pdf", FTargetPrintFile);
         const std::string target = FTargetPrintFile;
-        // Without a dialog nobody chose where the report goes, and the next one replaces it.
-        if (target.empty() && FTargetDialogNotShown && FChromeMaster && fs::exists(text)) {
-            FChromeMaster->Broadcast("PDF_NoSaveDialog", text);
+        // Nobody chose where the report goes (no dialog, or it was cancelled): the page names the
+        // file where it stays until the next report replaces it.
+        if (target.empty() && FChromeMaster && fs::exists(text)) {
+            FChromeMaster->Broadcast(FTargetDialogNotShown ? "PDF_NoSaveDialog" : "PDF_SaveCancelled", text);
         }
         if (FChromeMaster) FChromeMaster->Broadcast("PDF_Complete", target);
         if (FPDFManager) FPDFManager->NotifyCompletion(target);

@@ -40,8 +40,9 @@ void TAppMVReport::SelectPDFDestination(const std::string& jobName) {
     ChooseTargetFile(jobName, [] {});
 }
 
-// OK: an existing file of that name is deleted now and becomes the target. Cancel, or no dialog
-// at all: no target, the report stays in the printout folder.
+// OK: the chosen file becomes the target; a file of that name stays untouched until a finished
+// report replaces it. Cancel, or no dialog at all: no target, the report stays in the printout
+// folder.
 void TAppMVReport::ChooseTargetFile(const std::string& jobName, std::function<void()> then) {
     webview::SaveFileRequest dialog;
     dialog.proposedName = jobName;
@@ -49,12 +50,8 @@ void TAppMVReport::ChooseTargetFile(const std::string& jobName, std::function<vo
     FServices.dialogs.PickSaveFile(dialog, [this, alive, then = std::move(then)](webview::DialogOutcome outcome) {
         if (alive.expired()) return;
         Guarded([&] {
-            FTargetPrintFile.clear();
             FTargetDialogNotShown = !outcome.shown;
-            if (outcome.path) {
-                std::filesystem::remove(*outcome.path);
-                FTargetPrintFile = *outcome.path;
-            }
+            FTargetPrintFile = outcome.path.value_or(std::string());
             then();
         });
     });

@@ -24,21 +24,6 @@ bool IsPlainText(const std::string& text) {
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string QuotedString(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 // "Name: " and the words separated by blanks; a word that would take the line past the limit
 // starts a new line.
 std::string Folded(const std::string& name, const std::vector<std::string>& words) {
@@ -62,17 +47,6 @@ std::vector<std::string> DisplayNameWords(const std::string& displayName) {
 }
 
 }  // namespace
-
-Mailbox Mailbox::Parse(const std::string& text) {
-    const std::string trimmed = Trimmed(text);
-    const auto open = trimmed.rfind('<');
-    if (open == std::string::npos || trimmed.back() != '>') return {{}, trimmed};
-    std::string displayName = Trimmed(trimmed.substr(0, open));
-    if (displayName.size() >= 2 && displayName.front() == '"' && displayName.back() == '"') {
-        displayName = displayName.substr(1, displayName.size() - 2);
-    }
-    return {displayName, Trimmed(trimmed.substr(open + 1, trimmed.size() - open - 2))};
-}
 
 std::vector<std::string> EncodedWords(const std::string& text) {
     constexpr std::size_t kBytesPerWord = (kWordLimit - kWordStart.size() - kWordEnd.size()) / 4 * 3;

@@ -3,18 +3,12 @@
 // Header lines of a mail that travel as 7-bit text: words of other characters as MIME
 // encoded words (UTF-8, Base64), lines folded before 78 characters.
 
+#include "app/pdf/AddressList.h"
+
 #include <string>
 #include <vector>
 
 namespace mv::pdf {
-
-/// One address of a list: "name@host" or "Display Name <name@host>".
-struct Mailbox {
-    std::string displayName;
-    std::string address;
-
-    static Mailbox Parse(const std::string& text);
-};
 
 /// "Name: text" with `text` as encoded words where it is not plain printable ASCII or would not
 /// fit the line; folded with CRLF and a blank, without the final CRLF.

@@ -1,5 +1,8 @@
 #include "app/pdf/MergePages.h"
 
+#include "foundation/detail/AtomicFile.h"
+
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -32,11 +35,15 @@ struct PageSource {
     }
 };
 
+// Written in memory first and then through the file layer, so that a failing write says why
+// ("No space left on device") instead of leaving a cut file for the next reader to puzzle over.
 void Save(QPDF& document, const fs::path& target) {
-    // The writer keeps the file name's pointer until it has written: the text must outlive it.
-    const std::string fileName = target.string();
-    QPDFWriter writer(document, fileName.c_str());
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
     writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    detail::WriteWholeFile(target,
+                           std::string_view(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()));
 }
 
 // Every page and intermediate file is removed; one that cannot be removed stays.

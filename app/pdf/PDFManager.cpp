@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLocalHost = "127.0.0.1";
+constexpr const char* kJoinError = "Error creating pdf document: ";
 // A running mail is waited for to its end: only the mail client's own time-outs bound it.
 constexpr std::chrono::hours kWaitForEarlierMail{24 * 365};
 
@@ -122,9 +123,16 @@ void TPDFManager::PrintPDF(const Json& params, const std::string& host) {
     FTotalPages = FProgressSteps = FPageProgress = FCurrentNumber = 0;
     FCompletionNotified = false;
     FNotifiedReportFile.clear();
+    FPageFailure.clear();
     const std::string extraURL = "/" + std::to_string(FSheetReportMeasurementNumber);
     const Json templateObject = params.contains("templateObject") ? params["templateObject"] : Json();
-    ApplyTemplate(TextOf(params, "job"), TextOf(params, "sheetAndSide"), templateObject);
+    try {
+        ApplyTemplate(TextOf(params, "job"), TextOf(params, "sheetAndSide"), templateObject);
+    } catch (const std::exception& e) {
+        // The report's files cannot be laid out (e.g. the logo's copy finds no space).
+        Status(TPDFStatus::pdfError, std::string(kJoinError) + e.what());
+        return;
+    }
     FWillSendEmail = !TextOf(params, "email").empty();
     FEmailParams = FWillSendEmail ? params : Json::object();
 
@@ -160,6 +168,11 @@ void TPDFManager::InitialLoad() {
         CommitSetUp();
     } catch (const std::exception& e) {
         Status(TPDFStatus::pdfError, std::string("Error querying report data: ") + e.what());
+        // The page asked from inside its own event: it leaves once that has returned, so that the
+        // next report's address loads the page anew.
+        asio::post(FLoop.Context(), [this, alive = std::weak_ptr<bool>(FAlive)] {
+            if (!alive.expired() && FPrintingChrome) FPrintingChrome->NavigateBlank();
+        });
     }
 }
 
@@ -221,6 +234,7 @@ void TPDFManager::PagePDFReady(const std::string& payload) {
 
 void TPDFManager::PrintComplete() {
     tasks::DebugOutput("PDF render complete");
+    if (FPrintingChrome && FPageFailure.empty()) FPageFailure = FPrintingChrome->LastPrintError();
     if (FCurrentNumber < FTotalPages) {
         tasks::DebugOutput("Printing new page");
         ConsoleLog("Printing page " + std::to_string(FCurrentNumber + 1));
@@ -239,7 +253,8 @@ void TPDFManager::FinishReport() {
                         ReportProgress();
                     }});
     } catch (const std::exception& e) {
-        Status(TPDFStatus::pdfError, std::string("Error creating pdf document: ") + e.what());
+        // A page whose print failed is missing from the join: its own failure says why.
+        Status(TPDFStatus::pdfError, std::string(kJoinError) + (FPageFailure.empty() ? e.what() : FPageFailure));
     }
     tasks::DebugOutput("PDF complete");
     if (FPrintingChrome) FPrintingChrome->NavigateBlank();

@@ -119,6 +119,8 @@ private:
     /// The report's final place as the owner notified it after pdfDone; empty when it did not.
     std::string FNotifiedReportFile;
     bool FCompletionNotified = false;
+    /// Why the first page of the report that could not be printed is missing; empty when none.
+    std::string FPageFailure;
     webview::HostOperations FOperations;
     std::function<void(const std::string&)> FMessageSink;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

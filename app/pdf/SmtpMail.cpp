@@ -61,10 +61,19 @@ std::string DateHeader() {
     return text;
 }
 
-std::vector<Mailbox> Mailboxes(const std::vector<std::string>& addresses) {
-    std::vector<Mailbox> mailboxes;
-    for (const auto& address : addresses) mailboxes.push_back(Mailbox::Parse(address));
-    return mailboxes;
+// An address text of the request, read as an address list; its errors name the field.
+std::vector<Mailbox> AddressesOf(const std::string& text, const char* field) {
+    try {
+        return ParseAddressList(text);
+    } catch (const AddressListError& e) {
+        throw SmtpError(std::string(field) + ": " + e.what());
+    }
+}
+
+Mailbox SenderOf(const std::string& text) {
+    std::vector<Mailbox> sender = AddressesOf(text, "Sender");
+    if (sender.size() > 1) throw SmtpError("Sender: expected one address");
+    return sender.empty() ? Mailbox{} : std::move(sender.front());
 }
 
 // ---- libcurl handles, each freed by its owner ----
@@ -129,23 +138,11 @@ SmtpSettings SmtpSettings::FromRequest(const Json& params) {
         settings.user = TextOf(params, "smtp_user");
         settings.password = TextOf(params, "smtp_password");
     }
-    settings.from = Trimmed(WithoutLineBreaks(TextOf(params, "smtp_from")));
-    settings.recipients = SplitRecipients(TextOf(params, "email"));
+    settings.from = SenderOf(TextOf(params, "smtp_from"));
+    settings.recipients = AddressesOf(TextOf(params, "email"), "Recipients");
     settings.subject = ReportSubject(TextOf(params, "job"));
     settings.caFile = Settings::Get("smtp_ca_file");
     return settings;
-}
-
-std::vector<std::string> SplitRecipients(const std::string& list) {
-    std::vector<std::string> addresses;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        std::string address = Trimmed(WithoutLineBreaks(list.substr(start, comma - start)));
-        if (!address.empty()) addresses.push_back(std::move(address));
-        start = comma + 1;
-    }
-    return addresses;
 }
 
 std::string WithoutLineBreaks(std::string text) {
@@ -189,8 +186,8 @@ void SendReportFile(const SmtpSettings& settings, const std::filesystem::path& a
     }
 
     // The envelope takes the bare addresses; the headers keep display names, 7-bit encoded.
-    const Mailbox from = Mailbox::Parse(settings.from);
-    const std::vector<Mailbox> to = Mailboxes(settings.recipients);
+    const Mailbox& from = settings.from;
+    const std::vector<Mailbox>& to = settings.recipients;
     const std::string mailFrom = "<" + from.address + ">";
     Check(curl_easy_setopt(handle, CURLOPT_MAIL_FROM, mailFrom.c_str()), errorBuffer);
     StringList recipients;

@@ -3,6 +3,8 @@
 // One report mail over SMTP with STARTTLS (libcurl): the settings it is sent with, and
 // sending it.
 
+#include "app/pdf/AddressList.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -26,21 +28,20 @@ struct SmtpSettings {
     bool useAuthentication = false;
     std::string user;
     std::string password;
-    std::string from;
-    /// Each "name@host" or "Display Name <name@host>".
-    std::vector<std::string> recipients;
+    /// The sender; its address is empty when none was given.
+    Mailbox from;
+    /// The recipients, each with its display name as written.
+    std::vector<Mailbox> recipients;
     std::string subject;
     /// A PEM file of further certificate authorities to trust (the installation setting
     /// "smtp_ca_file"); empty: the system's authorities only.
     std::string caFile;
 
     /// The settings of a print request ("smtp_host", "smtp_port", "smtp_use_authentication",
-    /// "smtp_user", "smtp_password", "smtp_from", "email", "job").
+    /// "smtp_user", "smtp_password", "smtp_from", "email" as an address list, "job"). Throws
+    /// SmtpError when the sender or the recipients are no valid addresses.
     static SmtpSettings FromRequest(const nlohmann::ordered_json& params);
 };
-
-/// The addresses of a comma-separated list, trimmed, empty ones left out.
-std::vector<std::string> SplitRecipients(const std::string& list);
 /// A header value or address without line breaks (they would start new header lines).
 std::string WithoutLineBreaks(std::string text);
 /// "MVReport: " followed by the job name.

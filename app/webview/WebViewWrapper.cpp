@@ -1,6 +1,5 @@
 #include "app/webview/WebViewWrapper.h"
 
-#include <fstream>
 #include <iostream>
 
 #include <asio/post.hpp>
@@ -10,6 +9,7 @@
 #include "app/webview/PageScripts.h"
 #include "app/webview/detail/Base64.h"
 #include "app/webview/detail/ChromiumBrowser.h"
+#include "foundation/detail/AtomicFile.h"
 
 namespace mv::webview {
 namespace {
@@ -20,20 +20,20 @@ constexpr std::chrono::milliseconds kLoaderPoll{300};
 constexpr std::chrono::milliseconds kPrintTimeout{120000};
 constexpr std::chrono::milliseconds kLogWriterInterval{500};
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-// Writes the Base64 "data" of a reply to a file.
-bool WriteData(const CommandReply& reply, const std::filesystem::path& path) {
+// Writes the Base64 "data" of a reply to a file; answers why it could not, or the empty text.
+std::string WriteData(const CommandReply& reply, const std::filesystem::path& path) {
     if (!reply.Ok()) {
         std::cerr << "WebView: " << reply.error << '\n';
-        return false;
+        return reply.error;
     }
     auto bytes = detail::Base64Decode(reply.result.value("data", ""));
-    return bytes && WriteFile(path, *bytes);
+    if (!bytes) return "The browser's data for " + path.string() + " is no Base64 text";
+    try {
+        mv::detail::WriteWholeFile(path, *bytes);
+    } catch (const std::filesystem::filesystem_error& e) {
+        return e.what();
+    }
+    return {};
 }
 
 void ReportFailure(const CommandReply& reply) {
@@ -397,9 +397,11 @@ void TWebViewWrapper::NavigateBlank() { Navigate("about:blank"); }
 
 void TWebViewWrapper::PrintPDF(const std::string& path, const TPageParams& params) {
     if (!session_) {
+        lastPrintError_ = "No browser page to print";
         asio::post(io_, Guarded([this] { CallPublished("PrintComplete"); }));
         return;
     }
+    lastPrintError_.clear();
     const Json settings = {{"paperWidth", params.PageWidth},
                            {"paperHeight", params.PageHeight},
                            {"marginTop", params.Margin},
@@ -412,7 +414,7 @@ void TWebViewWrapper::PrintPDF(const std::string& path, const TPageParams& param
                            // tree for every print, which roughly doubles the time of a print.
                            {"generateTaggedPDF", false}};
     session_->Send("Page.printToPDF", settings, Guarded([this, path](const CommandReply& reply) {
-                       WriteData(reply, path);
+                       lastPrintError_ = WriteData(reply, path);
                        CallPublished("PrintComplete");
                    }),
                    kPrintTimeout);
@@ -425,7 +427,7 @@ void TWebViewWrapper::CaptureScreenshot(const std::filesystem::path& path, std::
     }
     session_->Send(
         "Page.captureScreenshot", {{"format", "png"}},
-        Guarded([path, done = std::move(done)](const CommandReply& reply) { done(WriteData(reply, path)); }));
+        Guarded([path, done = std::move(done)](const CommandReply& reply) { done(WriteData(reply, path).empty()); }));
 }
 
 // The browser's own zoom cannot be changed from outside while it runs; the page's root

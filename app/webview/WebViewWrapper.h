@@ -73,6 +73,9 @@ public:
     void NavigateBlank();
     /// Prints the page to a PDF file; "PrintComplete" follows, whatever the outcome.
     void PrintPDF(const std::string& path, const TPageParams& params);
+    /// Why the latest print left no file (the browser's error, or the file layer's, e.g. "No
+    /// space left on device" with the file's path); empty when it was written.
+    const std::string& LastPrintError() const { return lastPrintError_; }
     /// Serves `path` under the host name `resourceName` (http:// or https://).
     void RegisterHostNameMapping(const std::string& resourceName, const std::string& path);
     /// Exposes a value (a frozen copy of the JSON) to page script under `name`.
@@ -133,6 +136,7 @@ private:
     WebViewLoader& loader_;
     IHostCallback& callback_;
     std::string extraURL_;
+    std::string lastPrintError_;
     bool hasParentToFree_ = false;
     std::string homeURL_;
     std::string rootPath_;

@@ -100,7 +100,56 @@ int FillTemporary(int fd, const fs::path& target, std::string_view bytes) {
     return 0;
 }
 
+/// Copies all of `from` into `fd`; answers 0 or the error number.
+int CopyInto(int fd, const fs::path& from) {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return errno;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        if (int error = WriteAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)))) return error;
+    }
+}
+
+/// The move across file systems: a complete copy beside `to` takes its place, then `from` goes.
+void CopyOver(const fs::path& from, const fs::path& to) {
+    auto [temporary, rawFd] = CreateTemporaryBeside(to);
+    FileDescriptor fd(rawFd);
+    int error = CopyInto(fd.get(), from);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (fd.Close() != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw fs::filesystem_error("Cannot move file", from, to, std::error_code(error, std::generic_category()));
+    }
+    ::unlink(from.c_str());
+}
+
 }  // namespace
+
+void WriteWholeFile(const fs::path& file, std::string_view bytes) {
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0) ThrowWriteError(file, errno);
+    int error = WriteAll(fd.get(), bytes);
+    if (fd.Close() != 0 && error == 0) error = errno;
+    if (error == 0) return;
+    ::unlink(file.c_str());
+    ThrowWriteError(file, error);
+}
+
+void MoveFileOver(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return SyncFolder(to);
+    if (errno != EXDEV)
+        throw fs::filesystem_error("Cannot move file", from, to, std::error_code(errno, std::generic_category()));
+    CopyOver(from, to);
+    SyncFolder(to);
+}
 
 void ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     const fs::path target = ResolveLinks(requested);

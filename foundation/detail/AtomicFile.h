@@ -11,6 +11,17 @@ namespace mv::detail {
 /// read-only file is refused and left as it is. Throws std::filesystem::filesystem_error.
 void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+/// Writes `bytes` as the whole content of `file` (created or truncated, a symbolic link written
+/// through). A file that could not be written whole is removed, so that no part of it passes
+/// for the whole. Throws std::filesystem::filesystem_error with the file layer's cause, e.g.
+/// "No space left on device".
+void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
+/// Moves `from` to `to`, replacing a file there only once the new content is complete: a rename,
+/// or across file systems a full copy beside `to` renamed over it. A failure leaves `to` as it
+/// was and keeps `from`. Throws std::filesystem::filesystem_error with the file layer's cause.
+void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
 /// All bytes of a file. Throws std::system_error with the cause.
 std::string ReadWholeFile(const std::filesystem::path& file);
 

@@ -343,7 +343,7 @@ TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {
     under.Call("PrintPDF", sheetReport);
     ASSERT_TRUE(loop.RunUntil([&] { return under.producer->calls.size() == 3; }, 5s));
     EXPECT_TRUE(std::filesystem::is_directory(under.app->PrintoutFolder()));
-    EXPECT_FALSE(std::filesystem::exists(target)) << "the chosen file is deleted at once";
+    EXPECT_EQ(ReadFile(target), "an earlier report") << "the chosen file stays until a finished report replaces it";
     EXPECT_EQ(under.app->TargetPrintFile(), target.string());
     EXPECT_EQ(under.dialogs.saveRequests.at(0).proposedName, "job-1");
     EXPECT_EQ(under.dialogs.saveRequests.at(0).defaultExtension, "pdf");

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace mv {
 namespace {
 
@@ -31,34 +33,60 @@ protected:
     test::TempDir elsewhere{"mv-pdf-target"};
 };
 
-TEST_F(AppPdfStatusTest, DoneMovesTheJoinedFileToTheChosenTargetAndTellsBothPages) {
-    const fs::path target = elsewhere.Path() / "J-1042.pdf";
-    ChooseTarget(target.string());
-    fs::create_directories(Joined().parent_path());
-    test::WriteFile(Joined(), "%PDF joined");
-    subject.page.Clear();
-    subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
-
-    EXPECT_EQ(test::ReadFile(target), "%PDF joined");
-    EXPECT_FALSE(fs::exists(Joined()));
-    ASSERT_EQ(subject.page.Of("event", "PDF_Complete").size(), 1u);
-    EXPECT_EQ(subject.page.Of("event", "PDF_Complete")[0].value, target.string());
-    ASSERT_FALSE(subject.producer->calls.empty());
-    EXPECT_EQ(subject.producer->calls.back().first, "NotifyCompletion");
-    EXPECT_EQ(subject.producer->calls.back().second, target.string());
+// A folder on another file system than the printout folder, when the machine has one.
+std::optional<fs::path> FolderOnAnotherFileSystem(const fs::path& printout) {
+    std::error_code error;
+    const fs::path shared = "/dev/shm";
+    if (!fs::is_directory(shared, error)) return std::nullopt;
+    struct stat a {};
+    struct stat b {};
+    if (::stat(shared.c_str(), &a) != 0 || ::stat(printout.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        return std::nullopt;
+    return shared;
 }
 
-TEST_F(AppPdfStatusTest, DoneWithoutTargetLeavesTheJoinedFileWhereItIsAndSaysSoWhenNoDialogWasShown) {
+TEST_F(AppPdfStatusTest, TheChosenFileIsReplacedOnlyByTheFinishedReport) {
     fs::create_directories(Joined().parent_path());
-    const std::string kept = "PDF_NoSaveDialog=" + test::Json(Joined().string()).dump();
+    const auto otherFileSystem = FolderOnAnotherFileSystem(Joined().parent_path());
+    std::vector<std::pair<std::string, fs::path>> targets{{"same file system", elsewhere.Path() / "J-1042.pdf"}};
+    std::optional<test::TempDir> otherFolder;
+    if (otherFileSystem) {
+        otherFolder.emplace((*otherFileSystem / "mv-pdf-target").string());
+        targets.emplace_back("another file system", otherFolder->Path() / "J-1042.pdf");
+    }
+    for (const auto& [name, target] : targets) {
+        SCOPED_TRACE(name);
+        test::WriteFile(target, "last month's report");
+        ChooseTarget(target.string());
+        EXPECT_EQ(test::ReadFile(target), "last month's report") << "the dialog's choice alone changes nothing";
+
+        test::WriteFile(Joined(), "%PDF joined");
+        subject.page.Clear();
+        subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
+        EXPECT_EQ(test::ReadFile(target), "%PDF joined");
+        EXPECT_FALSE(fs::exists(Joined()));
+        EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1)
+            << "nothing of the move is left beside the target";
+        ASSERT_EQ(subject.page.Of("event", "PDF_Complete").size(), 1u);
+        EXPECT_EQ(subject.page.Of("event", "PDF_Complete")[0].value, target.string());
+        ASSERT_FALSE(subject.producer->calls.empty());
+        EXPECT_EQ(subject.producer->calls.back().first, "NotifyCompletion");
+        EXPECT_EQ(subject.producer->calls.back().second, target.string());
+    }
+}
+
+TEST_F(AppPdfStatusTest, DoneWithoutTargetNamesTheFileWhereTheReportStays) {
+    fs::create_directories(Joined().parent_path());
+    const std::string path = test::Json(Joined().string()).dump();
     const struct {
         const char* name;
         bool dialogShown;
         bool joined;
         std::vector<std::string> events;
     } cases[] = {
-        {"dialog cancelled", true, true, {"PDF_Complete=\"\""}},
-        {"no dialog shown", false, true, {kept, "PDF_Complete=\"\""}},
+        {"dialog cancelled", true, true, {"PDF_SaveCancelled=" + path, "PDF_Complete=\"\""}},
+        {"dialog cancelled, joining failed", true, false, {"PDF_Complete=\"\""}},
+        {"no dialog shown", false, true, {"PDF_NoSaveDialog=" + path, "PDF_Complete=\"\""}},
         {"no dialog shown, joining failed", false, false, {"PDF_Complete=\"\""}},
     };
     for (const auto& c : cases) {
@@ -76,11 +104,19 @@ TEST_F(AppPdfStatusTest, DoneWithoutTargetLeavesTheJoinedFileWhereItIsAndSaysSoW
     }
 }
 
-TEST_F(AppPdfStatusTest, ATargetWithoutJoinedFileFailsAndNothingFollows) {
-    ChooseTarget((elsewhere.Path() / "J-1042.pdf").string());
+TEST_F(AppPdfStatusTest, AReportWithoutJoinedFileFailsAndLeavesTheChosenFileAsItWas) {
+    const fs::path target = elsewhere.Path() / "J-1042.pdf";
+    test::WriteFile(target, "last month's report");
+    ChooseTarget(target.string());
     subject.page.Clear();
     const auto callsBefore = subject.producer->calls.size();
-    EXPECT_THROW(subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string()), std::exception);
+    try {
+        subject.app->OnPDFStatus(TPDFStatus::pdfDone, Joined().string());
+        ADD_FAILURE() << "the move did not fail";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("No such file or directory"));
+    }
+    EXPECT_EQ(test::ReadFile(target), "last month's report");
     EXPECT_TRUE(subject.page.Of("event", "PDF_Complete").empty());
     EXPECT_EQ(subject.producer->calls.size(), callsBefore);
 }

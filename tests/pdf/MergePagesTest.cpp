@@ -72,27 +72,66 @@ TEST_F(MergePagesTest, APageThatIsNoPdfFailsTheJoin) {
     EXPECT_TRUE(FilesIn(folder.Path()).empty());
 }
 
-TEST(CompanyLogoTest, TheCopyFollowsTheTemplatesLogoFile) {
+// A full disk: writes into /dev/full fail with ENOSPC, the file layer's cause of a full disk.
+TEST_F(MergePagesTest, AJoinedFileThatFindsNoSpaceSaysSoAndLeavesNoPartOfIt) {
+    WritePages(2);
+    const fs::path joined = MergedFile(folder.Path(), 1);
+    fs::create_symlink("/dev/full", joined);
+    try {
+        MergePages(folder.Path(), 2);
+        ADD_FAILURE() << "the join did not fail";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
+        EXPECT_EQ(e.path1(), joined);
+    }
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+}
+
+TEST(CompanyLogoTest, TheCopyFollowsTheContentOfTheTemplatesLogoFile) {
     test::TempDir folder{"mv-pdf-logo"};
     const fs::path copy = folder.Path() / "printout" / "company_logo";
     const fs::path logo = folder.Path() / "logo.png";
-    test::WriteFile(logo, "PNG-1");
-    RefreshCompanyLogo(logo, copy);
-    EXPECT_EQ(test::ReadFile(copy), "PNG-1");
-
-    test::WriteFile(logo, "PNG-2");  // same size: the copy stays as it is
-    RefreshCompanyLogo(logo, copy);
-    EXPECT_EQ(test::ReadFile(copy), "PNG-1");
-
-    test::WriteFile(logo, "PNG-three");  // another size: copied anew
-    RefreshCompanyLogo(logo, copy);
-    EXPECT_EQ(test::ReadFile(copy), "PNG-three");
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    const struct {
+        const char* name;
+        std::string logo;
+        bool copied;
+    } steps[] = {
+        {"first logo", "PNG-1", true},
+        {"same bytes: the copy stays as it is", "PNG-1", false},
+        {"same size, other bytes", "PNG-2", true},
+        {"another size", "PNG-three", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        test::WriteFile(logo, step.logo);
+        if (fs::exists(copy)) fs::last_write_time(copy, longAgo);
+        RefreshCompanyLogo(logo, copy);
+        EXPECT_EQ(test::ReadFile(copy), step.logo);
+        EXPECT_EQ(fs::last_write_time(copy) != longAgo, step.copied);
+    }
 
     RefreshCompanyLogo(folder.Path() / "missing.png", copy);
     EXPECT_FALSE(fs::exists(copy));
     test::WriteFile(copy, "left over");
     RefreshCompanyLogo("", copy);
     EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST(CompanyLogoTest, ACopyThatFindsNoSpaceSaysSoAndLeavesNoPartOfIt) {
+    test::TempDir folder{"mv-pdf-logo"};
+    const fs::path copy = folder.Path() / "company_logo";
+    const fs::path logo = folder.Path() / "logo.png";
+    test::WriteFile(logo, SmallPng());
+    fs::create_symlink("/dev/full", copy);
+    try {
+        RefreshCompanyLogo(logo, copy);
+        ADD_FAILURE() << "the copy did not fail";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
+        EXPECT_EQ(e.path1(), copy);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
 }
 
 }  // namespace

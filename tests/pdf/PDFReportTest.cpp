@@ -527,6 +527,9 @@ TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) 
     EXPECT_EQ(page.Of("event", "PDF_Complete")[0].value, "");
     EXPECT_EQ(PrintoutFiles(), std::vector<std::string>{"merged.pdf"});
     const fs::path report = producer->PrintoutFolder() / "merged.pdf";
+    // The page names the file where the report stays.
+    ASSERT_EQ(page.Of("event", "PDF_SaveCancelled").size(), 1u);
+    EXPECT_EQ(page.Of("event", "PDF_SaveCancelled")[0].value, report.string());
     EXPECT_EQ(PdfPageCount(report), 1);
     EXPECT_THAT(PdfPageSize(report), StartsWith("612 x 792 pts"));
     const std::string text = PdfText(report);
@@ -561,11 +564,49 @@ TEST_F(PDFReportTest, AReportAskedToBeMailedGoesToTheRecipientFromItsFinalPlace)
     EXPECT_TRUE(fs::exists(target));
 }
 
-TEST_F(PDFReportTest, AReportThatCannotBeMadeIsShownAsAnErrorAndLeavesNoFile) {
+// A logo replaced by another of the same size in bytes: the next report shows the new one.
+TEST_F(PDFReportTest, EachReportShowsTheLogoFileAsItIsNow) {
+    const struct {
+        const char* name;
+        std::string logo;
+        bool red;
+    } steps[] = {{"red logo", SmallPng(), true}, {"blue logo of the same size", SmallBluePng(), false}};
+    ASSERT_EQ(steps[0].logo.size(), steps[1].logo.size());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        page.Clear();
+        test::WriteFile(logo, step.logo);
+        const fs::path target = files.Path() / "logo-report.pdf";
+        RunReport(Request("Job report", Template("A4", 10, false)), target.string());
+        ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
+        EXPECT_EQ(test::ReadFile(producer->PrintoutFolder() / "company_logo"), step.logo);
+        const auto colour = PdfFirstImageColour(target);
+        ASSERT_TRUE(colour.has_value());
+        const auto [red, green, blue] = *colour;
+        EXPECT_EQ(red > blue, step.red) << red << " " << green << " " << blue;
+    }
+}
+
+// A report that fails says why and leaves a file of the chosen name byte for byte as it was.
+TEST_F(PDFReportTest, AReportThatCannotBeMadeSaysWhyAndLeavesTheChosenFileAsItWas) {
+    const fs::path printout = producer->PrintoutFolder();
+    // Writes into /dev/full fail as on a full disk ("No space left on device").
+    const auto noSpaceFor = [&](const char* name) {
+        return [file = printout / name] {
+            fs::create_directories(file.parent_path());
+            fs::create_symlink("/dev/full", file);
+        };
+    };
+    const auto noSpaceMessage = [&](const char* name) {
+        return "Error generating PDF report: Error creating pdf document: filesystem error: Cannot write file: No "
+               "space left on device [" +
+               (printout / name).string() + "]";
+    };
     const struct {
         const char* name;
         Json request;
-        const char* message;
+        std::function<void()> prepare;
+        std::string message;
     } cases[] = {
         {"a job the host does not have",
          [&] {
@@ -573,26 +614,36 @@ TEST_F(PDFReportTest, AReportThatCannotBeMadeIsShownAsAnErrorAndLeavesNoFile) {
              request["job"] = "job-999999";
              return request;
          }(),
-         "Error generating PDF report: Error querying report data: Report is not available for selected job"},
+         [] {}, "Error generating PDF report: Error querying report data: Report is not available for selected job"},
         {"a request without a template",
          [&] {
              Json request = Request("Job report", Json());
              request.erase("templateObject");
              return request;
          }(),
-         "Error generating PDF report: Error querying report data: No report template"},
+         [] {}, "Error generating PDF report: Error querying report data: No report template"},
+        {"a full disk under the company logo", Request("Job report", Template("A4", 10, false)),
+         noSpaceFor("company_logo"), noSpaceMessage("company_logo")},
+        {"a full disk under a page", Request("Job report", Template("A4", 10, false)), noSpaceFor("page_1.pdf"),
+         noSpaceMessage("page_1.pdf")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         page.Clear();
-        const fs::path target = files.Path() / "never.pdf";
+        const fs::path target = files.Path() / "last-month.pdf";
+        test::WriteFile(target, "last month's report");
+        c.prepare();
         RunReport(c.request, target.string());
-        EXPECT_EQ(page.Messages(), std::vector<std::string>{c.message});
+        ASSERT_FALSE(page.Messages().empty());
+        EXPECT_EQ(page.Messages().front(), c.message);
         EXPECT_TRUE(page.Of("event", "PDF_Complete").empty());
-        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(test::ReadFile(target), "last month's report");
         // The failed report stops: it prints nothing later either.
         loop_->RunFor(std::chrono::seconds(2));
         EXPECT_TRUE(page.Of("event", "PDF_Complete").empty());
+        EXPECT_EQ(test::ReadFile(target), "last month's report");
+        std::error_code ignored;
+        fs::remove(producer->PrintoutFolder() / "company_logo", ignored);
     }
 }
 

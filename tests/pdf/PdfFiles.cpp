@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <stdlib.h>
 #include <sstream>
 #include <vector>
 
@@ -51,6 +53,15 @@ std::string SmallPng() {
         "\x00\x00\x90\x91\x68\x36\x00\x00\x00\x16\x49\x44\x41\x54\x78\xda\x63\x38\x21\x27\x47\x12\x62\x18\xd5\x30\xaa"
         "\x61\xf8\x6a\x00\x00\xe4\x62\x04\x10\xe9\x9b\x80\xf1\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
     return {kPng, sizeof kPng - 1};
+}
+
+std::string SmallBluePng() {
+    // Blue pixels deflate to as many bytes as red ones: only four bytes of the deflated data,
+    // its Adler-32 and the chunk's CRC differ.
+    std::string png = SmallPng();
+    png.replace(44, 4, "\x90\x93\x3b\x41", 4);
+    png.replace(59, 8, "\x90\x53\x04\x10\x94\xd9\x7a\xbe", 8);
+    return png;
 }
 
 std::string CommandOutput(const std::string& command) {
@@ -170,6 +181,28 @@ int PdfImageCount(const std::filesystem::path& file) {
     const std::string listing = CommandOutput("pdfimages -list " + Quoted(file) + " 2>/dev/null");
     const auto lines = std::count(listing.begin(), listing.end(), '\n');
     return lines > 2 ? static_cast<int>(lines - 2) : 0;
+}
+
+std::optional<std::array<int, 3>> PdfFirstImageColour(const std::filesystem::path& file) {
+    char folderName[] = "/tmp/mv-pdf-images-XXXXXX";
+    if (!mkdtemp(folderName)) return std::nullopt;
+    const std::filesystem::path folder = folderName;
+    // Without a format option pdfimages writes an RGB image as a binary PPM file: "P6", the
+    // width, the height and the largest value, then the pixels.
+    CommandOutput("pdfimages -f 1 -l 1 " + Quoted(file) + " " + Quoted(folder / "image") + " 2>/dev/null");
+    std::optional<std::array<int, 3>> colour;
+    std::ifstream image(folder / "image-000.ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, largest = 0;
+    if (image >> magic >> width >> height >> largest && magic == "P6" && largest == 255 && image.get()) {
+        std::array<char, 3> pixel{};
+        if (image.read(pixel.data(), 3))
+            colour = std::array<int, 3>{static_cast<unsigned char>(pixel[0]), static_cast<unsigned char>(pixel[1]),
+                                        static_cast<unsigned char>(pixel[2])};
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return colour;
 }
 
 std::vector<std::string> PdfFontNames(const std::filesystem::path& file) {

@@ -3,7 +3,9 @@
 // Files for the tests: small PDFs and an image made here, and what poppler's tools read from a
 // PDF file.
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ void WriteOnePagePdf(const std::filesystem::path& file, const std::string& text)
 
 /// An opaque 16 x 16 PNG image (a 1 x 1 image would be printed as a plain fill, not as an image).
 std::string SmallPng();
+/// SmallPng's twin in blue, of the same size in bytes (SmallPng is red).
+std::string SmallBluePng();
 
 /// The output of a command (standard output only); empty when it cannot run.
 std::string CommandOutput(const std::string& command);
@@ -28,6 +32,9 @@ int PdfPageCount(const std::filesystem::path& file);
 std::string PdfPageSize(const std::filesystem::path& file);
 /// How many images pdfimages lists in the file.
 int PdfImageCount(const std::filesystem::path& file);
+/// The colour (red, green, blue) of the first pixel of the first image on the first page;
+/// nullopt when there is none.
+std::optional<std::array<int, 3>> PdfFirstImageColour(const std::filesystem::path& file);
 /// The font names pdffonts lists in the file, one per embedded font, without subset tags
 /// ("ABCDEF+DejaVuSans" gives "DejaVuSans").
 std::vector<std::string> PdfFontNames(const std::filesystem::path& file);

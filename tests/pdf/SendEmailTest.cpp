@@ -164,6 +164,45 @@ TEST_F(SendEmailTest, TextBeyondAsciiInHeadersTravelsAsEncodedWords) {
     }
 }
 
+// Display names may hold commas and quotes: the envelope gets exactly the addresses, the To
+// header the names as written.
+TEST_F(SendEmailTest, RecipientsAreReadAsAnAddressList) {
+    test::SmtpPeer server;
+    Trust(server);
+    const struct {
+        std::string email;
+        std::vector<std::string> envelope;
+        std::string decodedTo;
+    } cases[] = {
+        {R"("Doe, John" <john@example.test>)", {"john@example.test"}, R"("Doe, John" <john@example.test>)"},
+        {R"("Doe, John" <john@example.test>, "Berg, Anna \"Ann\"" <anna@example.test>, ben@example.test)",
+         {"john@example.test", "anna@example.test", "ben@example.test"},
+         R"("Doe, John" <john@example.test>, "Berg, Anna \"Ann\"" <anna@example.test>, ben@example.test)"},
+        {"\"Müller, Jörg\" <joerg@example.test>,\r\n Press team: eva@example.test, (night shift) "
+         "max@example.test;",
+         {"joerg@example.test", "eva@example.test", "max@example.test"},
+         R"("Müller, Jörg" <joerg@example.test>, eva@example.test, max@example.test)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email);
+        server.ClearMessages();
+        const MailRun run = RunMailTask(Request(server, {{"email", c.email}}), report);
+        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
+        ASSERT_TRUE(server.WaitForMessages(1));
+        const auto mail = server.Messages()[0];
+        EXPECT_EQ(mail.rcptTos, c.envelope);
+        EXPECT_EQ(mail.decoded.at("To"), c.decodedTo);
+        EXPECT_TRUE(HeadersAreFoldedAscii(mail.message)) << mail.message.substr(0, 600);
+    }
+
+    // A list that is not one is refused as a whole: nobody gets a mail meant for others.
+    server.ClearMessages();
+    const MailRun refused = RunMailTask(Request(server, {{"email", R"("Doe, John <john@example.test>)"}}), report);
+    EXPECT_THAT(refused.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_ERROR));
+    EXPECT_THAT(refused.errorText, HasSubstr("Recipients: Invalid address list"));
+    EXPECT_FALSE(server.WaitForMessages(1, std::chrono::milliseconds(300)));
+}
+
 TEST_F(SendEmailTest, NothingIsSentWithoutTls) {
     {
         SCOPED_TRACE("a server without STARTTLS");
@@ -221,9 +260,7 @@ TEST_F(SendEmailTest, AMissingReportFileIsAnErrorAndNothingIsSent) {
     EXPECT_FALSE(server.WaitForMessages(1, std::chrono::milliseconds(300)));
 }
 
-TEST(SmtpSettingsTest, RecipientsAreSplitAtCommasAndLoginIsReadOnlyWhenAsked) {
-    EXPECT_THAT(SplitRecipients(" a@x.test,b@x.test ,, c@x.test\r\n"), ElementsAre("a@x.test", "b@x.test", "c@x.test"));
-    EXPECT_TRUE(SplitRecipients("").empty());
+TEST(SmtpSettingsTest, LoginIsReadOnlyWhenAsked) {
     const Json request{{"smtp_use_authentication", false},
                        {"smtp_user", "u"},
                        {"smtp_password", "p"},

@@ -776,7 +776,7 @@ test('a failed report or mail ends the wait: the dialog says so and Create works
   equal($('.dialog-box .print-progress .failed')?.textContent, 'report_failed', 'failure shown');
   host.event('PDF_Complete', '');  // a report whose joining failed still completes
   await settle();
-  check(!$('.dialog-box .print-progress').textContent.includes('report_in_printout_folder'), 'no report claimed');
+  check(!$('.dialog-box .print-progress .kept-report') && !$('.dialog-box .print-progress code.path'), 'no report claimed');
 
   type(dialogField('email_to'), 'buyer@customer.example');
   createButton().click();
@@ -822,23 +822,29 @@ test('numbers in one column share their decimals', async () => {
   equal(cells, [['1.00', '4'], ['1.80', '12']], 'averages with two decimals, counts whole');
 });
 
-test('without a save dialog the report dialog says where the report stays and opens or shows it', async () => {
+test('without a chosen file the report dialog says where the report stays and why, and opens or shows it', async () => {
   const kept = '/var/lib/Kaldo/report/printout/merged.pdf';
+  const cases = [
+    { event: 'PDF_NoSaveDialog', why: 'report_no_save_dialog', other: 'report_save_cancelled' },
+    { event: 'PDF_SaveCancelled', why: 'report_save_cancelled', other: 'report_no_save_dialog' },
+  ];
   await openDialog();
-  createButton().click();
-  await settle();
-  host.event('PDF_NoSaveDialog', kept);
-  host.event('PDF_Complete', '');
-  await settle();
-  const notice = $('.dialog-box .kept-report');
-  check(notice, 'notice shown');
-  check(notice.textContent.includes('report_no_save_dialog'), 'says that no dialog could be shown');
-  equal(notice.querySelector('code.path').textContent, kept, 'path of the report');
-  const [open, showInFolder] = notice.querySelectorAll('button');
-  open.click();
-  equal(lastCall('ExecuteFile'), [kept], 'open');
-  showInFolder.click();
-  equal(lastCall('SelectFileInFolder'), [kept], 'show in folder');
+  for (const c of cases) {
+    createButton().click();
+    await settle();
+    host.event(c.event, kept);
+    host.event('PDF_Complete', '');
+    await settle();
+    const notice = $('.dialog-box .kept-report');
+    check(notice, `${c.event}: notice shown`);
+    check(notice.textContent.includes(c.why) && !notice.textContent.includes(c.other), `${c.event}: says why it stays there`);
+    equal(notice.querySelector('code.path').textContent, kept, `${c.event}: path of the report`);
+    const [open, showInFolder] = notice.querySelectorAll('button');
+    open.click();
+    equal(lastCall('ExecuteFile'), [kept], `${c.event}: open`);
+    showInFolder.click();
+    equal(lastCall('SelectFileInFolder'), [kept], `${c.event}: show in folder`);
+  }
 
   createButton().click();  // the next report goes where a dialog put it: no notice
   await settle();

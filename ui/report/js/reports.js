@@ -2,7 +2,7 @@
 import { state, update, addNotice, configuredHosts, hostsInUse } from './store.js';
 import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
-import { onNoSaveDialog } from './kept-report.js';
+import { onNoSaveDialog, onSaveCancelled } from './kept-report.js';
 import { isIPv4 } from './addresses.js';
 import { programText } from './program-texts.js';
 import { fillPickedPath } from './picked-paths.js';
@@ -145,6 +145,7 @@ const events = {
     if (!s.print.failed) s.print = { ...s.print, running: false, progress: 100, path: String(value ?? '') };
   },
   PDF_NoSaveDialog: onNoSaveDialog,
+  PDF_SaveCancelled: onSaveCancelled,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 

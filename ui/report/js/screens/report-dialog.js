@@ -99,7 +99,7 @@ function progressView(print) {
     done && print.path ? h('div', { class: 'actions' }, h('code', { class: 'path' }, print.path),
       h('button', { onclick: () => actions.executeFile(print.path) }, t('open')),
       h('button', { onclick: () => actions.selectFileInFolder(print.path) }, t('show_in_folder'))) : null,
-    done && !print.path ? keptReportNotice(print) ?? h('div', { class: 'muted' }, t('report_in_printout_folder')) : null,
+    done && !print.path ? keptReportNotice(print) : null,
     print.mailing ? h('div', { class: print.mailing === 'failed' ? 'failed' : 'muted' }, t(`mail_${print.mailing}`)) : null);
 }
 
