@@ -19,7 +19,7 @@ TaskRegistry::~TaskRegistry() {
         bool ended = false;
         {
             std::unique_lock lock(task->finishMutex);
-            ended = task->finishSignal.wait_until(lock, deadline, [&task] { return task->finished; });
+            ended = task->finishSignal.wait_until(lock, deadline, [&entry = task] { return entry->finished; });
         }
         if (ended) {
             task->thread.join();
