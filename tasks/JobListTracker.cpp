@@ -52,12 +52,9 @@ void JobListTracker::CountJobs(ICouchDB& couch, const std::string& dbName) {
 // The feed position is read before the pages: a job saved while they are read then comes
 // again through the feed, where after them it would be passed over.
 void JobListTracker::LoadAll(ICouchDB& couch, const std::string& dbName) {
+    Forget();
     const CouchJson info = couch.GetDatabaseInfo(dbName);
-    try {
-        LoadPages(couch, dbName);
-    } catch (const std::exception& error) {
-        send_(JOBS_MSG_ERROR, std::string("Error getting jobs: ") + error.what());
-    }
+    LoadPages(couch, dbName);
     identity_ = JobIndexIdentity::Of(info);
     FCurrentSequence = SequenceText(info.value("update_seq", CouchJson()));
 }

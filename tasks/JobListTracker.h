@@ -25,8 +25,9 @@ public:
 
     /// FJobsCount := the number of rows of the view "jobs"/"timestamp".
     void CountJobs(ICouchDB& couch, const std::string& dbName);
-    /// Reads the changes-feed position (an error is raised), then sends the whole list page
-    /// by page (an error is sent as JOBS_MSG_ERROR); the feed is followed from that position.
+    /// Reads the changes-feed position, then sends the whole list page by page; the feed is
+    /// followed from that position. A failure is raised and leaves the feed unfollowed: a
+    /// list read in part must be read again, not followed as if it were whole.
     void LoadAll(ICouchDB& couch, const std::string& dbName);
     /// Applies one changes-feed result: deleted ids first, then new and changed rows, then
     /// the document count.

@@ -90,6 +90,8 @@ TParallelJobsThread::Link TParallelJobsThread::Connect() {
         return Link::failed;
     }
     if (!resumed) jobList_->Forget();
+    // The owner asks for the whole list when the host is up and not resumed.
+    listPending_ = false;
     replaced_ = false;
     probePause_ = std::chrono::milliseconds(0);
     feedPause_ = std::chrono::milliseconds(0);
@@ -168,8 +170,10 @@ void TParallelJobsThread::HandleCommand(const tasks::TaskMessage& command) {
 void TParallelJobsThread::RunCommand(const tasks::TaskMessage& command) {
     switch (command.Id()) {
     case JOBS_CMD_GET_ALL:
-        tasks::DebugOutput("Getting jobs " + std::to_string(CurrentTask()->UniqueId()));
-        jobList_->LoadAll(*FCouch, DBNAME_JOBS);
+        listPending_ = true;
+        feedPause_ = std::chrono::milliseconds(0);
+        nextFeedRead_ = {};
+        ReadWholeList();
         break;
     case JOBS_CMD_DELETE:
         DeleteJobs(command.AsText());
@@ -227,10 +231,26 @@ void TParallelJobsThread::SendDailyReport(const std::string& startDate) {
          CouchJson{{"ip", FIP}, {"data", std::move(results["data"])}, {"jobs", std::move(results["jobs"])}});
 }
 
-void TParallelJobsThread::FollowChanges() {
-    if (jobList_->CurrentSequence().empty() || std::chrono::steady_clock::now() < nextFeedRead_) {
-        return;
+// A list that could not be read whole is read again after a growing pause, and its feed is
+// not followed meanwhile: a press that builds its job view for the first time answers only
+// once it is done, and a list shown in part must not pass for the whole one.
+void TParallelJobsThread::ReadWholeList() {
+    tasks::DebugOutput("Getting jobs " + std::to_string(CurrentTask()->UniqueId()));
+    try {
+        jobList_->LoadAll(*FCouch, DBNAME_JOBS);
+        listPending_ = false;
+        feedPause_ = std::chrono::milliseconds(0);
+    } catch (const std::exception& error) {
+        if (CancellationSignalled()) return;
+        if (!HostAnswers()) return GoDown();
+        PauseAfterFeedError(error.what());
     }
+}
+
+void TParallelJobsThread::FollowChanges() {
+    if (std::chrono::steady_clock::now() < nextFeedRead_) return;
+    if (listPending_) return ReadWholeList();
+    if (jobList_->CurrentSequence().empty()) return;
     try {
         // After a failed read, and now and then, the database may have been made anew.
         if (feedPause_.count() != 0 || std::chrono::steady_clock::now() >= nextIdentityCheck_) {
@@ -263,7 +283,8 @@ void TParallelJobsThread::ReloadWhenReplaced() {
     Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
 }
 
-// One message per outage: a press that is off for an hour must not raise a box every pause.
+// One message per run of failed reads: a press that fails for an hour must not raise a box
+// every pause.
 void TParallelJobsThread::PauseAfterFeedError(const std::string& message) {
     if (feedPause_.count() == 0) {
         CurrentTask()->SendText(JOBS_MSG_ERROR, kGettingJobsError + message);

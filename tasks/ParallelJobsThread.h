@@ -28,7 +28,8 @@ struct TJobsRetry {
 /// answering it is reported down and probed again after a growing pause; when it answers
 /// again it is reported up, "resumed" when its job index is the one followed before (the
 /// feed goes on from its position), else the whole list is to be read anew. A failing command
-/// or feed read of a host that answers is reported (JOBS_MSG_ERROR) and the worker goes on.
+/// or feed read of a host that answers is reported (JOBS_MSG_ERROR) and the worker goes on; a
+/// whole list that could not be read is read again.
 class TParallelJobsThread : public TParallelBase {
 public:
     explicit TParallelJobsThread(TJobsRetry retry = {});
@@ -71,8 +72,11 @@ private:
     void DeleteJob(const std::string& id);
     void SendJobSheets(const std::string& jobId);
     void SendDailyReport(const std::string& startDate);
+    /// Reads the whole list; after a failure it is read again, after the feed pause.
+    void ReadWholeList();
     void FollowChanges();
-    /// Reports the first failure of a run of failed feed reads and sets when to read again.
+    /// Reports the first failure of a run of failed list or feed reads and sets when to read
+    /// again.
     void PauseAfterFeedError(const std::string& message);
     /// Reads the whole list anew when the job index was recreated or restored meanwhile.
     void ReloadWhenReplaced();
@@ -85,7 +89,7 @@ private:
     std::string DBNAME_JOBS;
     std::unique_ptr<JobListTracker> jobList_;
     TJobsRetry retry_;
-    /// Zero while the feed reads succeed; else the pause taken after the last failure.
+    /// Zero while the list and feed reads succeed; else the pause taken after the last failure.
     std::chrono::milliseconds feedPause_{0};
     std::chrono::steady_clock::time_point nextFeedRead_{};
     /// When the job index is next checked for having been made anew while the host answered.
@@ -101,6 +105,8 @@ private:
     bool everUp_ = false;
     /// The job index was found recreated or restored and is not set up anew yet.
     bool replaced_ = false;
+    /// The owner asked for the whole list and it was not read whole yet.
+    bool listPending_ = false;
 };
 
 }  // namespace mv

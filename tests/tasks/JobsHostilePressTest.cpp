@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -66,12 +67,20 @@ std::size_t NextError(JobsRecorder& recorder, std::size_t from) {
 }
 
 TEST_F(JobsHostilePressTest, RepliesWithoutEndAreReportedAsTooLargeAndTheWorkerGoesOn) {
-    auto press = HostilePress(WithoutEnd, WithoutEnd);
+    // The first whole-list page streams without end; the list is read again and then followed.
+    auto pages = std::make_shared<std::atomic<int>>(0);
+    auto press = HostilePress(
+        [pages](const ScriptedRequest& request) {
+            if (pages->fetch_add(1) == 0) return WithoutEnd(request);
+            return ScriptedReply::Json(200, {{"rows", Json::array({{{"id", "job-1"}, {"key", "k"}}})}});
+        },
+        WithoutEnd);
     JobsRecorder recorder({press->Host()});
     const std::size_t pageError = NextError(recorder, 0);
     EXPECT_EQ(recorder.Events()[pageError].text, "Error getting jobs: Reply too large");
     const std::size_t feedError = NextError(recorder, pageError + 1);
     EXPECT_EQ(recorder.Events()[feedError].text, "Error getting jobs: Reply too large");
+    EXPECT_EQ(pages->load(), 2) << "the list was read again once";
 
     recorder.Manager().GetJobSheets("job-1", 0);
     const std::size_t sheets = recorder.WaitForEvent(JOBS_MSG_SHEETS, feedError, 60s);
