@@ -164,6 +164,41 @@ test('job list model: pages, new and changed rows, deletions of one host, kept i
   equal(jobs.view('job-0000').length, 98 + 3, 'and widens again');
 });
 
+test('job list model: under any sorting, rows added, changed and deleted stand where a whole sort puts them', () => {
+  // Few scores, sheets and customers, and times shared by two hosts: most rows tie on their value.
+  const row = (i, thread) => ({ ...sample.jobRow(i, thread), s: i % 4, l: i % 3 ? i % 3 : undefined, c: `Customer ${i % 5}`, t: sample.time(i >> 1) });
+  const numeric = new Set(['s', 'l', 'x', 'r']);
+  const value = (r, field) => (numeric.has(field) ? (Number.isFinite(Number(r[field])) ? Number(r[field]) : -Infinity) : String(r[field] ?? '').toLowerCase());
+  const byTime = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a._id.localeCompare(b._id) || a.threadId - b.threadId);
+  const wholeSort = (list, field, direction) => list.slice().sort((a, b) => {
+    const [x, y] = [value(a, field), value(b, field)];
+    return (x < y ? -direction : x > y ? direction : 0) || byTime(a, b);
+  }).map(rowKey);
+  const failures = [];
+  for (const [field, direction] of [['s', 1], ['s', -1], ['l', -1], ['c', 1], ['_id', -1], ['t', 1], ['t', -1]]) {
+    const jobs = new JobList();
+    const shown = () => jobs.view('').map((entry) => rowKey(entry.row));
+    const held = () => [...jobs.entries.values()].map((entry) => entry.row);
+    const compare = (label) => {
+      const expected = wholeSort(held(), field, direction);
+      if (JSON.stringify(shown()) !== JSON.stringify(expected)) failures.push(`${field} ${direction}: ${label}`);
+    };
+    for (let first = 60; first > 0; first -= 20) jobs.apply(Array.from({ length: 20 }, (_, k) => row(first - k, 0)));
+    jobs.setSorting(field, direction);
+    compare('sorted after the pages');
+    jobs.apply([row(61, 0), row(30, 1), row(31, 1), { ...row(12, 0), s: 9, c: 'Changed', t: sample.time(90) }]);
+    compare('rows added and changed');
+    jobs.remove(['job-000020', 'job-000021'], 0);
+    jobs.removeHost(1);
+    compare('rows and a host removed');
+    jobs.setSorting('t', -1);
+    jobs.apply([row(62, 1)]);
+    jobs.setSorting(field, direction);
+    compare('sorted by time between and back');
+  }
+  equal(failures, [], 'orders');
+});
+
 test('job list model: a search gives the rows of a fresh search, whatever was searched, added or deleted before', () => {
   const jobs = new JobList();
   const keys = (entries) => entries.map(({ row }) => rowKey(row));

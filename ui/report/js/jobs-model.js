@@ -40,16 +40,21 @@ function normalisedSorting(field, direction) {
 // Ties by time, newest first, then by id; host and id code units make the order total, so that
 // a row's place can be found again by binary search.
 function entryOrder(sign) {
-  return (left, right) => {
-    if (left.value < right.value) return -sign;
-    if (left.value > right.value) return sign;
-    if (left.time < right.time) return 1;
-    if (left.time > right.time) return -1;
-    const byLocale = left.id.localeCompare(right.id);
-    if (byLocale !== 0) return byLocale;
-    if (left.host !== right.host) return left.host - right.host;
-    return left.id < right.id ? -1 : left.id > right.id ? 1 : 0;
-  };
+  const byValue = valueOrder(sign);
+  return (left, right) => byValue(left, right) || tieOrder(left, right);
+}
+
+function valueOrder(sign) {
+  return (left, right) => (left.value < right.value ? -sign : left.value > right.value ? sign : 0);
+}
+
+function tieOrder(left, right) {
+  if (left.time < right.time) return 1;
+  if (left.time > right.time) return -1;
+  const byLocale = left.id.localeCompare(right.id);
+  if (byLocale !== 0) return byLocale;
+  if (left.host !== right.host) return left.host - right.host;
+  return left.id < right.id ? -1 : left.id > right.id ? 1 : 0;
 }
 
 /** Rows sorted by one field; direction 1 ascending, -1 descending; ties by time, newest first. */
@@ -71,6 +76,7 @@ export class JobList {
   constructor() {
     this.entries = new Map();   // row key -> entry
     this.sorted = [];           // entries in table order
+    this.byTies = [];           // entries in the order of ties (newest first, then by id)
     this.hostCounts = new Map();
     this.sorting = normalisedSorting('t', -1);
     this.order = entryOrder(this.sorting.sign);
@@ -88,8 +94,10 @@ export class JobList {
     if (sorting.field === this.sorting.field && sorting.sign === this.sorting.sign) return;
     this.sorting = sorting;
     this.order = entryOrder(sorting.sign);
-    for (const entry of this.sorted) entry.value = sortValue(entry.row, sorting.field);
-    this.sorted.sort(this.order);
+    for (const entry of this.byTies) entry.value = sortValue(entry.row, sorting.field);
+    // A stable sort by value alone keeps the order of ties: the table's order, at a fraction
+    // of the comparisons' cost.
+    this.sorted = this.byTies.slice().sort(valueOrder(sorting.sign));
     this.version += 1;
   }
 
@@ -111,7 +119,9 @@ export class JobList {
       added.set(key, entry);
     }
     if (added.size === 0) return;
-    this.sorted = mergeSorted(this.sorted, [...added.values()].sort(this.order), this.order);
+    const batch = [...added.values()];
+    this.byTies = mergeSorted(this.byTies, batch.slice().sort(tieOrder), tieOrder);
+    this.sorted = mergeSorted(this.sorted, batch.sort(this.order), this.order);
     this.version += 1;
   }
 
@@ -135,6 +145,7 @@ export class JobList {
     for (const entry of this.sorted) if (entry.host === hostIndex) this.entries.delete(entry.key);
     this.hostCounts.delete(hostIndex);
     this.sorted = kept;
+    this.byTies = this.byTies.filter((entry) => entry.host !== hostIndex);
     this.version += 1;
   }
 
@@ -142,6 +153,7 @@ export class JobList {
     this.entries.clear();
     this.hostCounts.clear();
     this.sorted = [];
+    this.byTies = [];
     this.version += 1;
   }
 
@@ -175,9 +187,14 @@ export class JobList {
     this.entries.delete(entry.key);
     this.hostCounts.set(entry.host, this.countOf(entry.host) - 1);
     if (!listed) return;
-    const at = lowerBound(this.sorted, entry, this.order);
-    if (this.sorted[at] === entry) this.sorted.splice(at, 1);
+    removeSorted(this.sorted, entry, this.order);
+    removeSorted(this.byTies, entry, tieOrder);
   }
+}
+
+function removeSorted(sorted, entry, order) {
+  const at = lowerBound(sorted, entry, order);
+  if (sorted[at] === entry) sorted.splice(at, 1);
 }
 
 function lowerBound(sorted, entry, order) {

@@ -16,6 +16,8 @@ const NAMED_JOBS = 10;
 
 // Each column's share of the table's width after the check box and picture columns: the
 // widths follow the window and never the rows, whose long texts end in "…".
+const CHECK_WIDTH = '36px';
+const PICTURE_WIDTH = '58px';
 const columns = [
   { field: '_id', label: 'job', share: 13 },
   { field: 'c', label: 'customer', share: 17.5 },
@@ -228,7 +230,7 @@ export function mount(container) {
   // A box of its own that takes no place in the layout, so the daily card stays the summary's item.
   const renderDaily = renderWhenChanged(summary.appendChild(h('div', { style: { display: 'contents' } })), () => dailyCard(lastState));
   const renderHostSelect = renderWhenChanged(hostSelect, () => hostOptions(lastState));
-  table.append(columnWidths());
+  table.style.setProperty('--job-columns', columnWidths());
   const tableHead = table.appendChild(h('thead'));
   const tableBody = table.appendChild(h('tbody'));
   const rowViews = [];
@@ -287,9 +289,9 @@ function hostOptions(state) {
     hostsWithStatus(state).map((host) => h('option', { value: String(host.index), selected: state.ui.hostFilter === host.index }, host.name || host.ip))];
 }
 
+/** The rows' grid columns: fixed check box and picture columns, the others' shares of the rest. */
 function columnWidths() {
-  return h('colgroup', {}, h('col', { class: 'check' }), h('col', { class: 'thumb-cell' }),
-    columns.map((column) => h('col', { style: { width: `${column.share}%` } })));
+  return [CHECK_WIDTH, PICTURE_WIDTH, ...columns.map((column) => `minmax(0, ${column.share}fr)`)].join(' ');
 }
 
 function headRow(sorting) {
