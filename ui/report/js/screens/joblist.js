@@ -168,15 +168,26 @@ function showIf(parent, child, shown) {
   else if (!shown && child.parentNode) child.remove();
 }
 
-function pager(state, pageCount) {
-  const page = Math.min(state.ui.page, Math.max(0, pageCount - 1));
-  const go = (to) => update((s) => { s.ui.page = Math.max(0, Math.min(pageCount - 1, to)); });
-  return h('div', { class: 'pager' },
-    h('button', { onclick: () => go(0), disabled: page === 0 }, '«'),
-    h('button', { onclick: () => go(page - 1), disabled: page === 0 }, '‹'),
-    h('span', {}, t('page_of', { page: page + 1, pages: Math.max(1, pageCount) })),
-    h('button', { onclick: () => go(page + 1), disabled: page >= pageCount - 1 }, '›'),
-    h('button', { onclick: () => go(pageCount - 1), disabled: page >= pageCount - 1 }, '»'));
+/** The pager, kept from one render to the next: a page change alters its texts, so the button
+ *  just clicked keeps its focus and nothing lays the page out before the new rows are shown. */
+class PagerView {
+  constructor() {
+    this.page = 0;
+    this.pageCount = 1;
+    const go = (to) => () => update((s) => { s.ui.page = Math.max(0, Math.min(this.pageCount - 1, to())); });
+    this.back = [h('button', { onclick: go(() => 0) }, '«'), h('button', { onclick: go(() => this.page - 1) }, '‹')];
+    this.label = h('span');
+    this.forward = [h('button', { onclick: go(() => this.page + 1) }, '›'), h('button', { onclick: go(() => this.pageCount - 1) }, '»')];
+    this.element = h('div', { class: 'pager' }, this.back, this.label, this.forward);
+  }
+
+  show(page, pageCount) {
+    this.page = page;
+    this.pageCount = pageCount;
+    setText(this.label, 'textContent', t('page_of', { page: page + 1, pages: Math.max(1, pageCount) }));
+    for (const button of this.back) setText(button, 'disabled', page === 0);
+    for (const button of this.forward) setText(button, 'disabled', page >= pageCount - 1);
+  }
 }
 
 /** Ids of the selected jobs that the delete operation acts on (rows of the first host). */
@@ -239,10 +250,9 @@ export function mount(container) {
   const renderBody = whenChanged(() => showRows(tableBody, rowViews, pictures, lastShown, lastState));
   // Buttons are rebuilt only when they change: one rebuilt between press and release loses the click.
   const renderDeleteBar = renderWhenChanged(deleteSlot, () => deleteBar(lastState, deletableIds(lastState)));
-  const renderPager = renderWhenChanged(pagerSlot, () => (lastPageCount > 1 ? pager(lastState, lastPageCount) : null));
+  const pager = new PagerView();
   let lastState = null;
   let lastShown = [];
-  let lastPageCount = 1;
 
   return (state) => {
     lastState = state;
@@ -251,7 +261,8 @@ export function mount(container) {
     const hostsText = JSON.stringify(hosts);
     const hostLabels = JSON.stringify(hosts.map((host) => [host.name, host.ip]));
     setText(search, 'placeholder', t('search_jobs'));
-    renderHostCards([hostsText, state.jobs.version, state.language]);
+    // The cards show how many rows each host has listed: a sort changes none.
+    renderHostCards([hostsText, hosts.map((host) => state.jobs.countOf(host.index)).join(), state.language]);
     renderDaily([state.daily, state.config, state.language]);
     renderHostSelect([hostLabels, state.ui.hostFilter, state.language]);
 
@@ -268,8 +279,8 @@ export function mount(container) {
     renderHead([state.sorting, state.language]);
     renderBody([lastShown, hostLabels, state.language, state.currentJob, state.openJob, [...state.ui.selectedJobs].join('\n'),
       shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
-    lastPageCount = pageCount;
-    renderPager([page, pageCount, state.language]);
+    pager.show(page, pageCount);
+    showIf(pagerSlot, pager.element, pageCount > 1);
   };
 }
 
