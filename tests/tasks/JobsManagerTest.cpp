@@ -194,8 +194,10 @@ TEST_F(JobsManagerTest, LaterWholeListsKeepTheStartUpCountAndEndAtThePageWithout
 
     recorder->Manager().GetAllJobs(0);
     const std::size_t page = recorder->WaitForEvent(JOBS_MSG_JOBS, deleted);
-    recorder->Loop().RunFor(1500ms);
-    ASSERT_EQ(recorder->Events().size(), page + 1);
+    // Commands are served in turn: once a later one is answered, the whole list has ended.
+    recorder->Manager().GetJobSheets(JobId(1), 0);
+    const std::size_t sheets = recorder->WaitForEvent(JOBS_MSG_SHEETS, page);
+    EXPECT_EQ(sheets, page + 1) << "nothing after the page without continuation";
     EXPECT_EQ(recorder->Events()[page - 1].Value(),
               (Json{{"ip", Ip()}, {"count", 250}, {"total", 251}, {"lastjob", JobTimestamp(251)}}));
     EXPECT_EQ(recorder->Events()[page].Value().size(), 250u);
@@ -262,7 +264,6 @@ TEST_F(JobsManagerTest, ChangesFeedReportsDeletedThenNewAndChangedRowsThenTheDoc
 
     recorder.Manager().GetAllJobs(0);
     recorder.WaitForEvent(JOBS_MSG_JOBS);
-    recorder.Loop().RunFor(1500ms);  // the feed catches up with the position read after the list
     const std::size_t before = recorder.Events().size();
 
     Json changed = GetJson(Peer(), "/morvena-jobs/" + JobId(4));
@@ -294,7 +295,6 @@ TEST_F(JobsManagerTest, ChangesFeedReportsDeletedThenNewAndChangedRowsThenTheDoc
 TEST_F(JobsManagerTest, ChangeOfAJobBehindADeletedOneReplacesThatJobsRow) {
     FillJobIndex(Peer(), kJobs, 4);
     auto recorder = LoadedRecorder(4);
-    recorder->Loop().RunFor(1500ms);
 
     Json gone = GetJson(Peer(), "/morvena-jobs/" + JobId(3));
     gone["_deleted"] = true;
