@@ -241,9 +241,7 @@ void TParallelJobsThread::ReadWholeList() {
         listPending_ = false;
         feedPause_ = std::chrono::milliseconds(0);
     } catch (const std::exception& error) {
-        if (CancellationSignalled()) return;
-        if (!HostAnswers()) return GoDown();
-        PauseAfterFeedError(error.what());
+        AfterReadFailure(error.what());
     }
 }
 
@@ -265,9 +263,7 @@ void TParallelJobsThread::FollowChanges() {
         }
         feedPause_ = std::chrono::milliseconds(0);
     } catch (const std::exception& error) {
-        if (CancellationSignalled()) return;
-        if (!HostAnswers()) return GoDown();
-        PauseAfterFeedError(error.what());
+        AfterReadFailure(error.what());
     }
 }
 
@@ -285,7 +281,9 @@ void TParallelJobsThread::ReloadWhenReplaced() {
 
 // One message per run of failed reads: a press that fails for an hour must not raise a box
 // every pause.
-void TParallelJobsThread::PauseAfterFeedError(const std::string& message) {
+void TParallelJobsThread::AfterReadFailure(const std::string& message) {
+    if (CancellationSignalled()) return;
+    if (!HostAnswers()) return GoDown();
     if (feedPause_.count() == 0) {
         CurrentTask()->SendText(JOBS_MSG_ERROR, kGettingJobsError + message);
         feedPause_ = retry_.feed.first;

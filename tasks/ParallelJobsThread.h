@@ -75,9 +75,9 @@ private:
     /// Reads the whole list; after a failure it is read again, after the feed pause.
     void ReadWholeList();
     void FollowChanges();
-    /// Reports the first failure of a run of failed list or feed reads and sets when to read
-    /// again.
-    void PauseAfterFeedError(const std::string& message);
+    /// After a failed list or feed read: reports the host down when it no longer answers, else
+    /// reports the first failure of a run of failed reads and sets when to read again.
+    void AfterReadFailure(const std::string& message);
     /// Reads the whole list anew when the job index was recreated or restored meanwhile.
     void ReloadWhenReplaced();
     void Send(std::uint16_t id, const CouchJson& value);
