@@ -59,10 +59,8 @@ void TParallelJobsThread::ReadParameters() {
     FIndex = static_cast<int>(parameters.Integer("Index"));
     FIP = parameters.Text("IP");
     FURL = "http://" + FIP + ":5984";
-    jobList_ = std::make_unique<JobListTracker>(FIP, FIndex, [this](std::uint16_t id, const CouchJson& value) {
-        if (id == JOBS_MSG_ERROR) return ReportFailure(value.get<std::string>());
-        Send(id, value);
-    });
+    jobList_ = std::make_unique<JobListTracker>(FIP, FIndex,
+                                                [this](std::uint16_t id, const CouchJson& value) { Send(id, value); });
 }
 
 TParallelJobsThread::Link TParallelJobsThread::Connect() {
@@ -125,7 +123,7 @@ void TParallelJobsThread::GoDown() {
 }
 
 bool TParallelJobsThread::WaitBeforeProbe() {
-    probePause_ = probePause_.count() == 0 ? retry_.probe.first : std::min(probePause_ * 2, retry_.probe.longest);
+    probePause_ = retry_.probe.After(probePause_);
     const auto probeAt = std::chrono::steady_clock::now() + probePause_;
     while (std::chrono::steady_clock::now() < probeAt) {
         if (!WaitInPass(probeAt)) return false;
@@ -284,12 +282,8 @@ void TParallelJobsThread::ReloadWhenReplaced() {
 void TParallelJobsThread::AfterReadFailure(const std::string& message) {
     if (CancellationSignalled()) return;
     if (!HostAnswers()) return GoDown();
-    if (feedPause_.count() == 0) {
-        CurrentTask()->SendText(JOBS_MSG_ERROR, kGettingJobsError + message);
-        feedPause_ = retry_.feed.first;
-    } else {
-        feedPause_ = std::min(feedPause_ * 2, retry_.feed.longest);
-    }
+    if (feedPause_.count() == 0) CurrentTask()->SendText(JOBS_MSG_ERROR, kGettingJobsError + message);
+    feedPause_ = retry_.feed.After(feedPause_);
     nextFeedRead_ = std::chrono::steady_clock::now() + feedPause_;
 }
 

@@ -3,6 +3,7 @@
 #include "tasks/JobListTracker.h"
 #include "tasks/ParallelBase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,6 +14,11 @@ namespace mv {
 struct TRetryPause {
     std::chrono::milliseconds first;
     std::chrono::milliseconds longest;
+
+    /// The pause after a failure that followed the pause `last` (zero: the first failure).
+    std::chrono::milliseconds After(std::chrono::milliseconds last) const {
+        return last.count() == 0 ? first : std::min(last * 2, longest);
+    }
 };
 
 /// How a job-list worker waits after failures: `feed` before the changes feed of a host that

@@ -2,28 +2,21 @@
 
 #include "foundation/detail/AtomicFile.h"
 
-#include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace mv::pdf {
 namespace fs = std::filesystem;
 namespace {
 
-// Whether two regular files hold the same bytes, read side by side in blocks.
-bool SameContent(const fs::path& a, const fs::path& b) {
+// Whether `copy` holds `bytes` already.
+bool Holds(const fs::path& copy, const std::string& bytes) {
     std::error_code error;
-    if (!fs::is_regular_file(b, error) || fs::file_size(a, error) != fs::file_size(b, error) || error) return false;
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    char blockA[65536];
-    char blockB[65536];
-    while (first && second) {
-        first.read(blockA, sizeof blockA);
-        second.read(blockB, sizeof blockB);
-        if (first.gcount() != second.gcount() || !std::equal(blockA, blockA + first.gcount(), blockB)) return false;
+    if (fs::file_size(copy, error) != bytes.size() || error) return false;
+    try {
+        return detail::ReadWholeFile(copy) == bytes;
+    } catch (const std::system_error&) {
+        return false;
     }
-    return first.eof() && second.eof();
 }
 
 std::string LogoBytes(const fs::path& source) {
@@ -43,9 +36,10 @@ void RefreshCompanyLogo(const fs::path& source, const fs::path& copy) {
         fs::remove(copy, error);
         return;
     }
-    if (SameContent(source, copy)) return;
+    const std::string bytes = LogoBytes(source);
+    if (Holds(copy, bytes)) return;
     fs::create_directories(copy.parent_path());
-    detail::WriteWholeFile(copy, LogoBytes(source));
+    detail::WriteWholeFile(copy, bytes);
 }
 
 }  // namespace mv::pdf

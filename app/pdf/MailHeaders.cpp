@@ -1,6 +1,6 @@
 #include "app/pdf/MailHeaders.h"
 
-#include "app/webview/detail/Base64.h"
+#include "foundation/Base64.h"
 
 #include <algorithm>
 
@@ -56,7 +56,7 @@ std::vector<std::string> EncodedWords(const std::string& text) {
         std::size_t end = std::min(start + kBytesPerWord, text.size());
         while (end < text.size() && end > start + 1 && IsContinuationByte(text[end])) --end;
         const std::string_view bytes(text.data() + start, end - start);
-        words.push_back(std::string(kWordStart) + webview::detail::Base64Encode(bytes) + std::string(kWordEnd));
+        words.push_back(std::string(kWordStart) + mv::Base64Encode(bytes) + std::string(kWordEnd));
         start = end;
     }
     return words;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/webview/detail/Base64.h"
+#include "foundation/Base64.h"
 #include "app/webview/detail/UrlParts.h"
 #include "foundation/Settings.h"
 
@@ -21,7 +21,7 @@ std::string LowerHost(std::string host) {
 }  // namespace
 
 CouchImageAuthorization::CouchImageAuthorization(std::string user, std::string password) {
-    if (!user.empty()) header_ = "Basic " + detail::Base64Encode(user + ":" + password);
+    if (!user.empty()) header_ = "Basic " + mv::Base64Encode(user + ":" + password);
 }
 
 CouchImageAuthorization CouchImageAuthorization::FromSettings() {

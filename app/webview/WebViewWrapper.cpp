@@ -7,7 +7,7 @@
 #include "app/webview/BridgeMessages.h"
 #include "app/webview/MonitorPlacement.h"
 #include "app/webview/PageScripts.h"
-#include "app/webview/detail/Base64.h"
+#include "foundation/Base64.h"
 #include "app/webview/detail/ChromiumBrowser.h"
 #include "foundation/detail/AtomicFile.h"
 
@@ -26,7 +26,7 @@ std::string WriteData(const CommandReply& reply, const std::filesystem::path& pa
         std::cerr << "WebView: " << reply.error << '\n';
         return reply.error;
     }
-    auto bytes = detail::Base64Decode(reply.result.value("data", ""));
+    auto bytes = mv::Base64Decode(reply.result.value("data", ""));
     if (!bytes) return "The browser's data for " + path.string() + " is no Base64 text";
     try {
         mv::detail::WriteWholeFile(path, *bytes);
@@ -242,7 +242,7 @@ void TWebViewWrapper::OnRequestPaused(const Json& params) {
                        {{"requestId", requestId},
                         {"responseCode", response.status},
                         {"responseHeaders", headers},
-                        {"body", detail::Base64Encode(response.body)}},
+                        {"body", mv::Base64Encode(response.body)}},
                        ReportFailure);
         return;
     }

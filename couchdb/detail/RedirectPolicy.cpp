@@ -1,5 +1,7 @@
 #include "couchdb/detail/RedirectPolicy.h"
 
+#include "couchdb/detail/AsciiCase.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -26,12 +28,6 @@ std::optional<std::string> Part(CURLU* url, CURLUPart part, unsigned int flags) 
     std::string value(text);
     curl_free(text);
     return value;
-}
-
-std::string AsciiLowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::optional<TOrigin> OriginOf(const std::string& address) {

@@ -1,6 +1,7 @@
 #include "couchdb/detail/SecretMasking.h"
 
 #include "couchdb/UriEncoding.h"
+#include "couchdb/detail/AsciiCase.h"
 #include "foundation/Base64.h"
 #include "foundation/Settings.h"
 
@@ -116,12 +117,6 @@ std::size_t BareValueEnd(std::string_view text, std::size_t start) {
            text[end] != ']')
         ++end;
     return end;
-}
-
-std::string AsciiLowerCase(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-    return lower;
 }
 
 // Members such as "password", "Password" or "smtp_password": a name holding "password" in any

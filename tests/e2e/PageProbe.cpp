@@ -1,6 +1,6 @@
 #include "tests/e2e/PageProbe.h"
 
-#include "app/webview/detail/Base64.h"
+#include "foundation/Base64.h"
 
 #include <fstream>
 #include <optional>
@@ -88,7 +88,7 @@ void PageProbe::SetViewport(int width, int height) {
 bool PageProbe::Screenshot(const std::string& path) {
     const CommandReply reply = Command(browser_, "Page.captureScreenshot", {{"format", "png"}}, session_->SessionId());
     if (!reply.Ok()) return false;
-    const auto png = webview::detail::Base64Decode(reply.result.value("data", ""));
+    const auto png = mv::Base64Decode(reply.result.value("data", ""));
     if (!png) return false;
     std::ofstream file(path, std::ios::binary);
     file << *png;
