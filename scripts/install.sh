@@ -16,7 +16,10 @@ apt_packages=(
   libcurl4-openssl-dev libssl-dev openssl
   libqpdf-dev qpdf
   libjansson-dev liblcms2-dev libpng-dev
-  chromium chromium-headless-shell poppler-utils fonts-dejavu-core
+  chromium chromium-headless-shell poppler-utils
+  # Fonts of the pages and reports: Latin, Greek and Cyrillic (DejaVu, Noto), most other
+  # scripts (Noto), Chinese, Japanese and Korean (Noto CJK).
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   python3 python3-aiosmtpd xvfb x11-utils zenity xdotool
   curl ca-certificates procps iproute2 xdg-utils dbus
 )

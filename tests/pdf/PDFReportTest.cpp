@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace mv::pdf {
@@ -38,6 +39,15 @@ std::string SourceDir() {
     return dir ? dir : MV_TEST_SOURCE_DIR;
 }
 
+// A shipped language file.
+Json Language(const std::string& code) {
+    return Json::parse(test::ReadFile(fs::path(SourceDir()) / "ui" / "lang" / (code + ".json")));
+}
+// A language file of the tests' own.
+Json TestLanguage(const std::string& code) {
+    return Json::parse(test::ReadFile(fs::path(SourceDir()) / "tests" / "pdf" / "data" / (code + ".json")));
+}
+
 // Lines of a page's body end this far (points) above the footer's text: the footer's rule and
 // padding lie between them. A line cut by the foot of the body reaches into that gap.
 constexpr double kFooterClearance = 3.0;
@@ -52,10 +62,6 @@ bool IsDecimal(const std::string& word) {
            std::all_of(word.begin(), word.end(),
                        [](unsigned char c) { return std::isdigit(c) || std::strchr("+-.,", c); });
 }
-bool IsSheetSide(const std::string& word) {
-    return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])) &&
-           (word.ends_with("Front") || word.ends_with("Back"));
-}
 bool Has(const Words& words, const std::string& word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -63,6 +69,23 @@ std::string Joined(const Words& words) {
     std::string text;
     for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
     return text;
+}
+
+// A sheet side as a report names it in `language`: "Sheet 1 Front", "Bogen 1 Schöndruck".
+std::string SheetSideWords(const Json& language, const fixture::FixtureSheetSide& side) {
+    return language.value("sheet", "") + " " + std::to_string(side.sheet) + " " +
+           language.value("side_" + side.side, "");
+}
+// Whether a sheet side's words, as a shipped language names it, begin at words[at].
+bool IsSheetSideAt(const Words& words, std::size_t at) {
+    static const std::set<std::string> sides = [] {
+        std::set<std::string> names;
+        for (const char* code : {"en", "de"})
+            for (const char* side : {"side_Front", "side_Back"}) names.insert(Language(code).value(side, ""));
+        return names;
+    }();
+    return at + 2 < words.size() && !IsWholeNumber(words[at]) && IsWholeNumber(words[at + 1]) &&
+           sides.contains(words[at + 2]);
 }
 
 const Words kInks{"black", "cyan", "magenta", "yellow"};
@@ -119,7 +142,7 @@ const std::vector<PrintedTable>& ReportTables() {
         {"measurements",
          {"pdf_number", "pdf_sheet_side"},
          {Number, Text, Text, Number, Text},
-         [](const Words& w) { return w.size() > 2 && IsWholeNumber(w[0]) && IsSheetSide(w[1]) ? w[0] : ""; }},
+         [](const Words& w) { return IsSheetSideAt(w, 1) && IsWholeNumber(w[0]) ? w[0] : ""; }},
         {"inks",
          {"pdf_ink", "pdf_density"},
          {Swatched, Number},
@@ -137,7 +160,9 @@ const std::vector<PrintedTable>& ReportTables() {
         {"measurements per side",
          {"pdf_sheet_side", "pdf_scans"},
          {Text, Number},
-         [](const Words& w) { return w.size() == 2 && IsSheetSide(w[0]) && IsWholeNumber(w[1]) ? w[0] : ""; }},
+         [](const Words& w) {
+             return w.size() == 4 && IsSheetSideAt(w, 0) && IsWholeNumber(w[3]) ? Joined({w[0], w[1], w[2]}) : "";
+         }},
         {"mid tone",
          {"pdf_ink", "pdf_tone"},
          {Swatched, Number, Number, Number, Number, Text},
@@ -220,10 +245,6 @@ protected:
             fixture::AddMeasurement(couch_->Url(), job.id, job.sides.front().sheetAndSide, {1, time});
         }
         return *made.emplace(count, &job).first->second;
-    }
-
-    static Json Language(const std::string& code) {
-        return Json::parse(test::ReadFile(fs::path(SourceDir()) / "ui" / "lang" / (code + ".json")));
     }
 
     Json Request(const std::string& reportType, Json templateObject, int number = 0, std::string job = {}) {
@@ -398,7 +419,7 @@ TEST_F(PDFReportTest, EveryTableRowIsPrintedWholeOnExactlyOnePageUnderItsHead) {
         std::map<std::string, Words> expected{
             {"inks", kInks}, {"overprints", kOverprints}, {"dot gain", kInks}, {"mid tone", kInks}};
         for (int n = 1; n <= count; ++n) expected["measurements"].push_back(std::to_string(n));
-        for (const auto& side : job.sides) expected["measurements per side"].push_back(side.sheetAndSide);
+        for (const auto& side : job.sides) expected["measurements per side"].push_back(SheetSideWords(english, side));
         for (const auto& [table, keys] : expected) {
             SCOPED_TRACE(table);
             for (const auto& key : keys) EXPECT_EQ(found[table][key].size(), 1u) << "row " << key;
@@ -512,6 +533,108 @@ TEST_F(PDFReportTest, AReportIsInTheChosenLanguageWithItsDateAndNumberFormats) {
                     std::isdigit(static_cast<unsigned char>(density[3])))
             << density;
     }
+}
+
+// The report names sheet sides in the language's words, as the screen shows them, never by the
+// workstation's code ("1Back"): the side of the report in its job details, in the table of its
+// measurements and in the table of measurements per side.
+TEST_F(PDFReportTest, SheetSidesArePrintedInTheLanguagesWords) {
+    const fixture::FixtureJob& job = NewestJob();
+    ASSERT_GE(job.sides.size(), 2u);
+    const fixture::FixtureSheetSide& side = job.sides[1];
+    ASSERT_EQ(side.sheetAndSide, "1Back");
+    const struct {
+        const char* code;
+        Json language;
+        const char* words;
+    } cases[] = {{"de", Language("de"), "Bogen 1 Widerdruck"}, {"ja", TestLanguage("ja"), "シート 1 裏"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        page.Clear();
+        const fs::path target = files.Path() / (std::string("sheet-words-") + c.code + ".pdf");
+        Json request = Request("Job report", Template("A4", 10, true));
+        request["sheetAndSide"] = side.sheetAndSide;
+        RunReport(request, target.string(), c.language);
+        ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
+
+        std::string printed;  // every line of the report, its words a space apart
+        for (const auto& lines : PdfPageLines(target))
+            for (const auto& line : lines) printed += Joined(line.words) + "\n";
+        EXPECT_THAT(printed, HasSubstr(c.language.value("pdf_sheet_side", "") + " " + c.words));
+        std::size_t times = 0;
+        for (auto at = printed.find(c.words); at != std::string::npos; at = printed.find(c.words, at + 1)) ++times;
+        // In the job details, in a row of the measurements table per measurement, in the table per side.
+        EXPECT_EQ(times, 1 + side.measurements.size() + 1);
+        for (const auto& other : job.sides) EXPECT_THAT(printed, Not(HasSubstr(other.sheetAndSide)));
+    }
+}
+
+// How unlike two drawings are: the share of the pixels inked (darker than mid grey) in either
+// that the other leaves blank where `a` lies, at the best of the alignments up to a pixel apart
+// (the same glyph drawn at another place differs by rounding).
+double Unlikeness(const GreyImage& a, const GreyImage& b) {
+    const auto inked = [](const GreyImage& image, int x, int y) {
+        return x >= 0 && y >= 0 && x < image.width && y < image.height &&
+               image.pixels[static_cast<std::size_t>(y) * image.width + x] < 128;
+    };
+    double best = 1;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int either = 0, one = 0;
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x) {
+                    const bool inA = inked(a, x, y), inB = inked(b, x + dx, y + dy);
+                    either += inA || inB;
+                    one += inA != inB;
+                }
+            if (either > 0) best = std::min(best, static_cast<double>(one) / either);
+        }
+    return best;
+}
+
+// A Japanese report is drawn with the glyphs of its characters (a machine without a CJK font
+// draws each as the same empty box) and its texts read back whole.
+TEST_F(PDFReportTest, AJapaneseReportIsDrawnWithItsGlyphsAndReadsBackWhole) {
+    const Json japanese = TestLanguage("ja");
+    // A company name in which one character comes twice.
+    const std::string company = "大阪大和印刷株式会社";
+    Json layout = Template("A4", 10, true);
+    layout["company_name"] = company;
+    const fs::path target = files.Path() / "japanese.pdf";
+    RunReport(Request("Job report", layout), target.string(), japanese);
+    ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
+
+    const std::string text = PdfText(target);
+    std::vector<std::string> texts{company, SheetSideWords(japanese, NewestJob().sides.front())};
+    for (const char* key : {"pdf_job_report", "pdf_job_details", "pdf_printing_conditions", "pdf_measurement_numbers",
+                            "pdf_summary", "pdf_dotgain", "pdf_signature", "pdf_sheet_counter", "pdf_signature_note",
+                            "pdf_plate_correction", "pdf_mid_tone"})
+        texts.push_back(japanese.value(key, ""));
+    for (const auto& expected : texts) EXPECT_THAT(text, HasSubstr(expected));
+
+    // The company name in the first page's header, cut into its characters: each is one em wide.
+    std::optional<PdfTextLine> header;
+    std::optional<PdfWordSpan> name;
+    const auto pages = PdfPageLines(target);
+    ASSERT_FALSE(pages.empty());
+    for (const auto& line : pages.front())
+        for (std::size_t w = 0; w < line.words.size() && !name; ++w)
+            if (line.words[w] == company) header = line, name = line.spans[w];
+    ASSERT_TRUE(name.has_value());
+    constexpr int kCharacters = 10;
+    const double em = (name->right - name->left) / kCharacters;
+    std::vector<GreyImage> glyphs;
+    for (int i = 0; i < kCharacters; ++i) {
+        const double left = name->left + i * em;
+        glyphs.push_back(PdfDrawnArea(target, 1, left, header->top, left + em, header->bottom, 300));
+        ASSERT_GT(glyphs.back().width, 0);
+    }
+    // The same character (大, first and third) is drawn alike; two different ones are not.
+    for (int i = 0; i < kCharacters; ++i)
+        for (int j = i + 1; j < kCharacters; ++j) {
+            if (i == 0 && j == 2) EXPECT_LT(Unlikeness(glyphs[i], glyphs[j]), 0.1);
+            else EXPECT_GT(Unlikeness(glyphs[i], glyphs[j]), 0.3) << "characters " << i << " and " << j;
+        }
 }
 
 TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) {

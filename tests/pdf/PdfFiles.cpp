@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -203,6 +204,30 @@ std::optional<std::array<int, 3>> PdfFirstImageColour(const std::filesystem::pat
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return colour;
+}
+
+GreyImage PdfDrawnArea(const std::filesystem::path& file, int page, double left, double top, double right,
+                       double bottom, int dpi) {
+    const auto pixels = [dpi](double points) { return static_cast<int>(std::lround(points * dpi / 72.0)); };
+    const int x = pixels(left), y = pixels(top), width = pixels(right) - x, height = pixels(bottom) - y;
+    if (width <= 0 || height <= 0) return {};
+    // Without a file name pdftoppm writes the page to standard output; with -gray as a binary
+    // PGM file: "P5", the width, the height and the largest value, then the pixels.
+    const std::string command = "pdftoppm -gray -f " + std::to_string(page) + " -l " + std::to_string(page) + " -r " +
+                                std::to_string(dpi) + " -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W " +
+                                std::to_string(width) + " -H " + std::to_string(height) + " " + Quoted(file) +
+                                " 2>/dev/null";
+    std::istringstream drawn(CommandOutput(command));
+    std::string magic;
+    GreyImage image;
+    int largest = 0;
+    if (!(drawn >> magic >> image.width >> image.height >> largest) || magic != "P5" || largest != 255 ||
+        image.width <= 0 || image.height <= 0 || !drawn.get())
+        return {};
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    if (!drawn.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size())))
+        return {};
+    return image;
 }
 
 std::vector<std::string> PdfFontNames(const std::filesystem::path& file) {

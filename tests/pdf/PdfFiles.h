@@ -39,6 +39,17 @@ std::optional<std::array<int, 3>> PdfFirstImageColour(const std::filesystem::pat
 /// ("ABCDEF+DejaVuSans" gives "DejaVuSans").
 std::vector<std::string> PdfFontNames(const std::filesystem::path& file);
 
+/// A grey image: `width` x `height` pixels, rows top to bottom, 0 black to 255 white.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+};
+/// An area of page `page` (1-based) as pdftoppm draws it at `dpi`; the area's edges are in
+/// points from the page's top left corner. An empty image when it cannot be drawn.
+GreyImage PdfDrawnArea(const std::filesystem::path& file, int page, double left, double top, double right,
+                       double bottom, int dpi);
+
 /// Where a word stands across the page: its left and right edges, points from the page's left.
 struct PdfWordSpan {
     double left = 0;

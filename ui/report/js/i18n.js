@@ -1,5 +1,6 @@
 // The page's texts, from the language object that the host commits ("setLanguage").
 import { state } from './store.js';
+import { sheetSide as sheetSideIn } from '../printout/texts.js';
 
 function fill(text, values) {
   let filled = text;
@@ -20,12 +21,6 @@ export function t(key, values) {
   return translated(key, values) ?? fill(key, values);
 }
 
-/** A sheet and side as the workstation writes it ("1Front") in words: "Sheet 1 Front". A side
- *  the language does not name stays as it came. */
-export function sheetSide(sheetAndSide) {
-  const parts = String(sheetAndSide ?? '').match(/^(\d+)(.*)$/);
-  if (!parts) return String(sheetAndSide ?? '');
-  const [, number, side] = parts;
-  const sideText = side ? translated(`side_${side}`) ?? side : '';
-  return `${t('sheet')} ${number}${sideText ? ` ${sideText}` : ''}`;
-}
+/** A sheet and side as the workstation writes it ("1Front") in the page's words: "Sheet 1 Front",
+ *  as the printed report names it. */
+export const sheetSide = (sheetAndSide) => sheetSideIn(sheetAndSide, state.language);

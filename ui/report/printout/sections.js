@@ -3,7 +3,7 @@
 
 import { abPlane, inkColour, lightnessChart, lineChart, rangeBars } from './charts.js';
 import { el, numberColumn, tableBlock, textColumn } from './elements.js';
-import { formatDateTime, formatNumber, t } from './texts.js';
+import { formatDateTime, formatNumber, sheetSide, t } from './texts.js';
 
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 const num = (v, digits = 2) => (isNumber(v) ? formatNumber(v, digits) : '–');
@@ -43,7 +43,7 @@ function jobDetails(m) {
   const pairs = [[t('pdf_job'), m.index.name], [t('pdf_job_id'), m.index._id], [t('pdf_customer'), m.index.customer],
     [t('pdf_operator'), m.jobReport.operator], [t('pdf_started'), dateTime(m.index.production_started_at ?? m.index.timestamp)],
     [t('pdf_last_measurement'), dateTime(m.index.last_measurement_date)]];
-  if (m.index.sheetAndSide) pairs.push([t('pdf_sheet_side'), m.index.sheetAndSide]);
+  if (m.index.sheetAndSide) pairs.push([t('pdf_sheet_side'), sheetSide(m.index.sheetAndSide)]);
   if (m.sheetReport) pairs.push([t('pdf_measurement'), `${m.sheetNumber} · ${dateTime(m.sheet.timestamp)}`]);
   if (m.jobReport.notes) pairs.push([t('pdf_notes'), m.jobReport.notes]);
   return [node(facts(pairs))];
@@ -60,7 +60,7 @@ function measurementNumbers(m) {
   if (!m.measurements.length) return empty();
   return [tableBlock(null, [numberColumn(t('pdf_number')), textColumn(t('pdf_sheet_side')),
     textColumn(t('pdf_time')), numberColumn(t('pdf_score')), textColumn(t('pdf_tags'))],
-    m.measurements.map((r) => [String(r.number), r.sheetAndSide, dateTime(r.time), num(r.score, 1), r.tags || '']),
+    m.measurements.map((r) => [String(r.number), sheetSide(r.sheetAndSide), dateTime(r.time), num(r.score, 1), r.tags || '']),
     'measurements')];
 }
 
@@ -162,7 +162,7 @@ function sheetCounter(m) {
     [t('pdf_scans'), count(m.index.number_of_scans)]]))];
   if (perSide.size) {
     blocks.push(tableBlock(t('pdf_measured_per_side'), [textColumn(t('pdf_sheet_side')), numberColumn(t('pdf_scans'))],
-      [...perSide].map(([side, count]) => [side || '–', String(count)])));
+      [...perSide].map(([side, count]) => [side ? sheetSide(side) : '–', String(count)])));
   }
   return blocks;
 }

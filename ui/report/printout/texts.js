@@ -23,6 +23,20 @@ export function t(key, values) {
   return text;
 }
 
+/**
+ * A sheet and side as the workstation writes it ("1Front") in the words of a language object
+ * (its "sheet" and "side_" texts; the printing page's language unless `texts` is given):
+ * "Sheet 1 Front". A side the language does not name stays as it came.
+ */
+export function sheetSide(sheetAndSide, texts = language) {
+  const translated = (key) => (typeof texts?.[key] === 'string' ? texts[key] : null);
+  const parts = String(sheetAndSide ?? '').match(/^(\d+)(.*)$/);
+  if (!parts) return String(sheetAndSide ?? '');
+  const [, number, side] = parts;
+  const sideText = side ? translated(`side_${side}`) ?? side : '';
+  return `${translated('sheet') ?? 'sheet'} ${number}${sideText ? ` ${sideText}` : ''}`;
+}
+
 /** The language code for dates and numbers; undefined (the browser's own) when the language names none. */
 export function locale() {
   const code = language.lang_code;
