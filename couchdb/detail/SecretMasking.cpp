@@ -141,6 +141,8 @@ std::string MaskPasswordMembers(std::string_view text) {
         from = hit + kPasswordName.size();
         const std::size_t nameEnd = quotes.NextFrom(from);
         if (nameEnd == npos) break;
+        // Every name that ends at this quote has the same value: the quote is judged once.
+        from = nameEnd + 1;
         const std::size_t value = ValueStart(text, nameEnd + 1);
         if (value == npos || value >= text.size() || text[value] == '{' || text[value] == '[') continue;
         std::size_t level = 0;
@@ -150,9 +152,7 @@ std::string MaskPasswordMembers(std::string_view text) {
             const std::size_t contentEnd = QuotedValueEnd(text, content, level);
             masked.Mask(content, contentEnd);
             from = contentEnd;
-        } else {
-            const std::size_t valueEnd = BareValueEnd(text, value);
-            if (valueEnd == value) continue;
+        } else if (const std::size_t valueEnd = BareValueEnd(text, value); valueEnd > value) {
             masked.Mask(value, valueEnd);
             from = valueEnd;
         }

@@ -148,6 +148,8 @@ TEST_F(MaskSecretsTest, LongRunsAreMaskedInOnePass) {
     std::string escapedNames;
     for (int i = 0; i < 5000; ++i) escapedNames += "password\\\\\\";
     EXPECT_EQ(MaskStandingSecrets(escapedNames + "\""), escapedNames + "\"");
+    const std::string escapes(200000, '\\');
+    EXPECT_EQ(MaskStandingSecrets(names + "\":" + escapes + "x"), names + "\":" + escapes + "x");
     std::string fields;
     for (int i = 0; i < 5000; ++i) fields += "password_basic ";
     EXPECT_EQ(MaskStandingSecrets(fields), fields);
