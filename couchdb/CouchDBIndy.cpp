@@ -2,6 +2,7 @@
 
 #include "couchdb/UriEncoding.h"
 #include "couchdb/detail/JsonReply.h"
+#include "couchdb/detail/ServerWords.h"
 #include "foundation/Settings.h"
 
 #include <charconv>
@@ -35,7 +36,7 @@ std::string OneLine(std::string_view text) {
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-// Texts that a server echoes (a refused body, a reason) are masked where the error leaves the
+// Texts that a server echoes (a refused body, a reason) are judged where the error leaves the
 // client (ExecuteRequest).
 [[noreturn]] void ThrowMappedStatus(const EHttpStatusError& error, const std::string& path, const std::string& body) {
     switch (error.StatusCode()) {
@@ -183,7 +184,17 @@ void TCouchDBIndy::SendAndRead(TVerb verb, const std::string& url, CouchJson& re
         return;
     }
     detail::RaiseForStatus(lastReply_);
-    if (verb != TVerb::Delete) result = detail::ParseReply(lastReply_.body);
+    if (verb != TVerb::Delete) result = ReadReply(lastReply_.body);
+}
+
+CouchJson TCouchDBIndy::ReadReply(const std::string& body) const {
+    try {
+        return detail::ParseReply(body);
+    } catch (const nlohmann::json::parse_error& error) {
+        std::string words = detail::ServerWords(error.what(), "Reply is not JSON text", httpServer_->Account());
+        if (words == error.what()) throw;
+        throw std::runtime_error(words);
+    }
 }
 
 void TCouchDBIndy::RetryAfterServerError(TVerb verb, const std::string& url, CouchJson& result,
@@ -191,7 +202,7 @@ void TCouchDBIndy::RetryAfterServerError(TVerb verb, const std::string& url, Cou
     std::this_thread::sleep_for(kServerErrorRetryPause);
     lastReply_ = httpServer_->DoRequest(MethodName(static_cast<int>(verb)), url, body);
     detail::RaiseForStatus(lastReply_);
-    result = detail::ParseReply(lastReply_.body);
+    result = ReadReply(lastReply_.body);
 }
 
 void TCouchDBIndy::RecoverFromLostConnection(const EHttpSocketError& error) {

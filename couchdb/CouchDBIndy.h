@@ -115,6 +115,9 @@ private:
     void RunRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body);
     CouchJson Request(TVerb verb, const std::string& path, const std::string& body = {});
     void SendAndRead(TVerb verb, const std::string& url, CouchJson& result, const std::string& body);
+    /// A reply body read as JSON; the JSON reader's error quotes the reply, so it carries the
+    /// server's words.
+    CouchJson ReadReply(const std::string& body) const;
     void RetryAfterServerError(TVerb verb, const std::string& url, CouchJson& result, const std::string& body);
     [[noreturn]] void RecoverFromLostConnection(const EHttpSocketError& error);
     std::string TakeAddress(const std::string& path);

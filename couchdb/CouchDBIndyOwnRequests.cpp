@@ -1,14 +1,15 @@
 // TCouchDBIndy: the operations that send their own requests (changes feeds, copying,
 // attachments, raw fetches). They leave the pending query parameters alone and pass the HTTP
-// layer's errors on, masked as every error that leaves the client. The HTTP layer
-// percent-encodes what cannot stand in an address (blanks, non-ASCII bytes) in every address
-// it sends.
+// layer's errors on, masked as every error that leaves the client; a refused feed's body is
+// the server's words. The HTTP layer percent-encodes what cannot stand in an address (blanks,
+// non-ASCII bytes) in every address it sends.
 
 #include "couchdb/CouchDBIndy.h"
 
 #include "couchdb/UriEncoding.h"
 #include "couchdb/detail/AttachmentAddress.h"
 #include "couchdb/detail/JsonReply.h"
+#include "couchdb/detail/ServerWords.h"
 #include "foundation/Settings.h"
 #include "foundation/detail/AtomicFile.h"
 
@@ -39,8 +40,10 @@ CouchJson TCouchDBIndy::ChangesFeed(const std::string& url, std::int32_t readTim
             if (closeOnTimeout) httpServer_->Disconnect();
             throw;
         }
-        if (reply.status >= 400) throw std::runtime_error(reply.body);
-        return detail::ParseReply(reply.body);
+        if (reply.status >= 400)
+            throw std::runtime_error(detail::ServerWords(
+                reply.body, "Changes feed answered status " + std::to_string(reply.status), httpServer_->Account()));
+        return ReadReply(reply.body);
     });
 }
 
@@ -124,7 +127,7 @@ std::string TCouchDBIndy::SaveAttachment(const std::string& dbName, const std::s
     return MaskingErrors([&] {
         detail::THttpReply reply = httpServer_->DoRequest("PUT", url, content);
         detail::RaiseForStatus(reply);
-        return detail::MemberText(detail::ParseReply(reply.body), "rev");
+        return detail::MemberText(ReadReply(reply.body), "rev");
     });
 }
 

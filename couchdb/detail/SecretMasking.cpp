@@ -1,15 +1,10 @@
 #include "couchdb/detail/SecretMasking.h"
 
-#include "couchdb/UriEncoding.h"
 #include "couchdb/detail/AsciiCase.h"
 #include "foundation/Base64.h"
-#include "foundation/Settings.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
+#include <optional>
 
 namespace mv::detail {
 namespace {
@@ -18,6 +13,7 @@ constexpr std::string_view kMask = "*****";
 constexpr std::string_view kSchemeEnd = "://";
 constexpr std::string_view kPasswordName = "password";
 constexpr std::string_view kAuthorizationName = "authorization";
+constexpr std::string_view kBasicScheme = "basic";
 constexpr auto npos = std::string_view::npos;
 
 bool IsSpaceOrControl(unsigned char c) { return c <= ' ' || c == 0x7f; }
@@ -73,28 +69,25 @@ std::string MaskUserInformation(std::string_view text) {
     return std::move(masked).Finish();
 }
 
-// The first closing quote at or after a position; positions asked for only grow, so the text
+// The first double quote at or after a position; positions asked for only grow, so the text
 // is scanned once.
 class QuoteFinder {
 public:
     explicit QuoteFinder(std::string_view text) : text_(text) {}
 
+    /// The position of the quote, npos when there is none.
     std::size_t NextFrom(std::size_t from) {
         if (found_ != npos && found_ >= from) return found_;
-        if (found_ == npos && scannedFrom_ <= from && scanned_) return npos;
-        scannedFrom_ = from;
-        scanned_ = true;
-        for (found_ = from; found_ < text_.size(); ++found_)
-            if (IsClosingQuote(text_, found_)) return found_;
-        found_ = npos;
-        return npos;
+        if (exhausted_) return npos;
+        found_ = text_.find('"', from);
+        exhausted_ = found_ == npos;
+        return found_;
     }
 
 private:
     std::string_view text_;
     std::size_t found_ = npos;
-    std::size_t scannedFrom_ = 0;
-    bool scanned_ = false;
+    bool exhausted_ = false;
 };
 
 std::size_t SkipSpaces(std::string_view text, std::size_t i) {
@@ -114,13 +107,31 @@ std::size_t ValueStart(std::string_view text, std::size_t nameEnd) {
 std::size_t BareValueEnd(std::string_view text, std::size_t start) {
     std::size_t end = start;
     while (end < text.size() && !IsSpaceOrControl(text[end]) && text[end] != ',' && text[end] != '}' &&
-           text[end] != ']')
+           text[end] != ']' && text[end] != '\\')
         ++end;
     return end;
 }
 
+// The end of a string's content that starts at `start`, quoted with `level` backslashes before
+// its quotes: the first quote with no more backslashes before it. A quote inside the string
+// carries more of them; a string never closed runs to the end of the text.
+std::size_t QuotedValueEnd(std::string_view text, std::size_t start, std::size_t level) {
+    std::size_t run = 0;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++run;
+            continue;
+        }
+        if (text[i] == '"' && run <= level) return i - run;
+        run = 0;
+    }
+    return text.size();
+}
+
 // Members such as "password", "Password" or "smtp_password": a name holding "password" in any
-// letter case, then a colon, then the value, which is masked (a string between its quotes).
+// letter case, then a colon, then the value, which is masked whatever it holds (a string between
+// its quotes, a number, a literal). A member of JSON text carried in a JSON string
+// ({\"password\":\"x\"}) is found by the backslashes before its quotes.
 std::string MaskPasswordMembers(std::string_view text) {
     const std::string lower = AsciiLowerCase(text);
     QuoteFinder quotes(text);
@@ -130,18 +141,51 @@ std::string MaskPasswordMembers(std::string_view text) {
         from = hit + kPasswordName.size();
         const std::size_t nameEnd = quotes.NextFrom(from);
         if (nameEnd == npos) break;
+        // Every name that ends at this quote has the same value: the quote is judged once.
+        from = nameEnd + 1;
         const std::size_t value = ValueStart(text, nameEnd + 1);
         if (value == npos || value >= text.size() || text[value] == '{' || text[value] == '[') continue;
-        if (text[value] == '"') {
-            const std::size_t closing = quotes.NextFrom(value + 1);
-            const std::size_t valueEnd = closing == npos ? text.size() : closing;
-            masked.Mask(value + 1, valueEnd);
-            from = valueEnd;
-        } else {
-            const std::size_t valueEnd = BareValueEnd(text, value);
+        std::size_t level = 0;
+        while (value + level < text.size() && text[value + level] == '\\') ++level;
+        if (value + level < text.size() && text[value + level] == '"') {
+            const std::size_t content = value + level + 1;
+            const std::size_t contentEnd = QuotedValueEnd(text, content, level);
+            masked.Mask(content, contentEnd);
+            from = contentEnd;
+        } else if (const std::size_t valueEnd = BareValueEnd(text, value); valueEnd > value) {
             masked.Mask(value, valueEnd);
             from = valueEnd;
         }
+    }
+    return std::move(masked).Finish();
+}
+
+bool IsFormValueEnd(char c) {
+    constexpr std::string_view kEnds = "&\"'\\<>,;)}]";
+    return IsSpaceOrControl(c) || kEnds.find(c) != npos;
+}
+
+bool IsFormNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
+}
+
+// Form fields and query parameters such as "password=x" or "new_password=x&next=1": a name
+// holding "password" in any letter case, then "=", then the value up to the next field.
+std::string MaskPasswordFields(std::string_view text) {
+    const std::string lower = AsciiLowerCase(text);
+    MaskedText masked(text);
+    std::size_t from = 0;
+    for (std::size_t hit; (hit = lower.find(kPasswordName, from)) != npos;) {
+        std::size_t i = hit + kPasswordName.size();
+        while (i < text.size() && IsFormNameCharacter(text[i])) ++i;
+        from = i;
+        if (i >= text.size() || text[i] != '=') continue;
+        std::size_t valueEnd = i + 1;
+        while (valueEnd < text.size() && !IsFormValueEnd(text[valueEnd])) ++valueEnd;
+        if (valueEnd == i + 1) continue;
+        masked.Mask(i + 1, valueEnd);
+        from = valueEnd;
     }
     return std::move(masked).Finish();
 }
@@ -196,58 +240,42 @@ std::string MaskAuthorizationValues(std::string_view text) {
     return std::move(masked).Finish();
 }
 
-// A password as it may stand in a text: as written, URI-encoded and JSON-escaped.
-void AddSecretForms(std::vector<std::string>& forms, const std::string& secret) {
-    if (secret.empty()) return;
-    // A password that is not UTF-8 cannot have been written as JSON text; replacing its broken
-    // bytes only keeps the dump from throwing.
-    const std::string escaped = nlohmann::json(secret).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (std::string form : {secret, EncodeURIComponent(secret), escaped.substr(1, escaped.size() - 2)})
-        if (std::ranges::find(forms, form) == forms.end()) forms.push_back(std::move(form));
+bool IsBase64Character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=';
 }
 
-// The first occurrence of secret at or after from; memmem's two-way search keeps this linear
-// also for a long secret that nearly matches everywhere.
-std::size_t FindFrom(std::string_view text, std::string_view secret, std::size_t from) {
-    const void* found = memmem(text.data() + from, text.size() - from, secret.data(), secret.size());
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
+// Basic credentials are the Base64 of "user:password": printable text with a colon. Words
+// such as "Basic authentication" or "Basic realm" are no Base64 of that kind.
+bool AreBasicCredentials(std::string_view token) {
+    if (token.size() < 4) return false;
+    const std::optional<std::string> decoded = Base64Decode(token);
+    if (!decoded || decoded->find(':') == std::string::npos) return false;
+    return std::ranges::none_of(*decoded, [](unsigned char c) { return c < ' ' || c == 0x7f; });
 }
 
-std::string MaskOccurrences(std::string text, std::string_view secret) {
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = FindFrom(text, secret, 0); at != npos; at = FindFrom(text, secret, copied)) {
-        out.append(text, copied, at - copied).append(kMask);
-        copied = at + secret.size();
+// "Basic dXNlcjpwdw==" wherever it stands (a header that is not named Authorization, a reason
+// that quotes it): the credentials are masked.
+std::string MaskBasicCredentials(std::string_view text) {
+    const std::string lower = AsciiLowerCase(text);
+    MaskedText masked(text);
+    std::size_t from = 0;
+    for (std::size_t hit; (hit = lower.find(kBasicScheme, from)) != npos;) {
+        const std::size_t token = SkipBlanks(text, hit + kBasicScheme.size());
+        std::size_t tokenEnd = token;
+        while (tokenEnd < text.size() && IsBase64Character(text[tokenEnd])) ++tokenEnd;
+        from = std::max(tokenEnd, hit + kBasicScheme.size());
+        if (token > hit + kBasicScheme.size() && AreBasicCredentials(text.substr(token, tokenEnd - token)))
+            masked.Mask(token, tokenEnd);
     }
-    if (copied == 0) return text;
-    return out.append(text, copied);
-}
-
-// What Basic authentication sends for an account: the Base64 of "user:password".
-void AddBasicCredentialForms(std::vector<std::string>& forms, const THttpAccount& account) {
-    if (account.user.empty() && account.password.empty()) return;
-    AddSecretForms(forms, Base64Encode(account.user + ":" + account.password));
-}
-
-std::string MaskKnownSecrets(std::string text, const THttpAccount& client) {
-    const THttpAccount configured{Settings::CouchUser(), Settings::CouchPassword()};
-    std::vector<std::string> forms;
-    AddSecretForms(forms, configured.password);
-    AddSecretForms(forms, Settings::DefaultUserPassword());
-    AddSecretForms(forms, client.password);
-    AddBasicCredentialForms(forms, configured);
-    AddBasicCredentialForms(forms, client);
-    // Longer forms first, so that no shorter password leaves part of a longer one behind.
-    std::ranges::sort(forms, std::ranges::greater{}, &std::string::size);
-    for (const auto& form : forms) text = MaskOccurrences(std::move(text), form);
-    return text;
+    return std::move(masked).Finish();
 }
 
 }  // namespace
 
-std::string MaskSecrets(std::string_view text, const THttpAccount& client) {
-    return MaskKnownSecrets(MaskAuthorizationValues(MaskPasswordMembers(MaskUserInformation(text))), client);
+std::string MaskStandingSecrets(std::string_view text) {
+    return MaskBasicCredentials(
+        MaskAuthorizationValues(MaskPasswordFields(MaskPasswordMembers(MaskUserInformation(text)))));
 }
 
 }  // namespace mv::detail

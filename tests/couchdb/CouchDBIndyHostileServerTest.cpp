@@ -155,32 +155,36 @@ TEST_F(HostileServerTest, EveryErrorKeepsTheCredentialsOutWhateverTheServerEchoe
         const char* name;
         std::function<ScriptedReply(const ScriptedRequest&)> reply;
         std::function<void()> call;
+        const char* shown;  // masked where the secrets stand, or withheld whole
     };
+    const char* masked = "*****";
+    const char* withheld = "(the server's words are withheld: they held a password)";
     const Case cases[] = {
         {"changes feed refusal",
          [](const ScriptedRequest& request) { return ScriptedReply::Text(500, request.Echo()); },
-         [&] { client.WatchChangesFeedExtended("db", "1", "normal", "", false, 5000); }},
+         [&] { client.WatchChangesFeedExtended("db", "1", "normal", "", false, 5000); }, masked},
         {"forbidden reason", [](const ScriptedRequest& request) { return replies::Forbidden(request.Echo()); },
          [&] {
              CouchJson user = {{"name", "x"}};
              client.CreateUser(user);
-         }},
+         },
+         masked},
         // The JSON reader's message quotes the text it stopped at.
         {"reply that is not JSON",
          [](const ScriptedRequest& request) {
              return ScriptedReply::Text(200, "\"Authorization: " + request.Header("Authorization") + "\n");
          },
-         [&] { client.GetDocument("db", "doc"); }},
+         [&] { client.GetDocument("db", "doc"); }, masked},
         {"bare credentials in a reason",
          [](const ScriptedRequest& request) {
              return replies::Forbidden("credentials " + request.Header("Authorization").substr(6) + " refused");
          },
-         [&] { client.GetDocument("db", "doc"); }},
+         [&] { client.GetDocument("db", "doc"); }, withheld},
     };
     const std::string anna = test::Base64("anna:anna-s3cret");
     for (const bool ownAccount : {false, true}) {
         if (ownAccount) client.SetNewCredentials("", "anna", "anna-s3cret");
-        for (const auto& [name, reply, call] : cases) {
+        for (const auto& [name, reply, call, shown] : cases) {
             SCOPED_TRACE(std::string(name) + (ownAccount ? ", the client's own account" : ", the configured account"));
             server.ClearRequests();
             server.SetHandler([&](const ScriptedRequest& request) { return reply(request); });
@@ -192,7 +196,65 @@ TEST_F(HostileServerTest, EveryErrorKeepsTheCredentialsOutWhateverTheServerEchoe
             EXPECT_THAT(message, Not(HasSubstr(test::kCouchPassword)));
             EXPECT_THAT(message, Not(HasSubstr("anna-s3cret")));
             EXPECT_THAT(message, Not(HasSubstr(anna)));
-            EXPECT_THAT(message, HasSubstr("*****"));
+            EXPECT_THAT(message, HasSubstr(shown));
+        }
+    }
+}
+
+// A short or common password stands in many texts as an ordinary word: the server's words
+// that hold it are withheld whole, never shown with gaps; texts of the client's own and server
+// words without it read exactly as with a password that stands nowhere.
+TEST_F(HostileServerTest, AShortOrCommonPasswordIsNeverSpelledOutByGaps) {
+    const std::string stoppedUrl = "http://127.0.0.1:" + std::to_string(test::FreePort());
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::function<void(TCouchDBIndy&)> call;
+        // The server's words follow this text of the client's own; nullptr: no server words.
+        const char* ownPrefix;
+        const char* withheld;
+    };
+    const Case cases[] = {
+        {"missing document", replies::NotFound(), [](TCouchDBIndy& c) { c.GetDocument("morvena-jobs", "job-one"); },
+         nullptr, nullptr},
+        {"conflict", replies::Conflict(),
+         [](TCouchDBIndy& c) {
+             CouchJson doc = {{"_id", "job-one"}, {"file", "no"}};
+             c.SaveDocument("morvena-jobs", doc);
+         },
+         nullptr, nullptr},
+        {"forbidden reason", replies::Forbidden(), [](TCouchDBIndy& c) { c.GetDocument("morvena-jobs", "job-one"); },
+         "", "Access forbidden (the server's words are withheld: they held a password)"},
+        {"status error", replies::Unauthorized(), [](TCouchDBIndy& c) { c.GetDocument("morvena-jobs", "job-one"); }, "",
+         "HTTP status 401 (the server's words are withheld: they held a password)"},
+        {"changes feed refusal", replies::NotFound("Database does not exist."),
+         [](TCouchDBIndy& c) { c.WatchChangesFeedExtended("morvena-jobs", "0", "normal", "", false, 5000); }, "",
+         "Changes feed answered status 404 (the server's words are withheld: they held a password)"},
+        {"reply that is not JSON", ScriptedReply::Text(200, "<html>no couch</html>"),
+         [](TCouchDBIndy& c) { c.GetDocument("morvena-jobs", "job-one"); }, "Unknown data error: ",
+         "Unknown data error: Reply is not JSON text (the server's words are withheld: they held a password)"},
+    };
+    const auto messageWith = [&](const std::string& password, const Case& c) {
+        test::UseTestAccount("admin", password);
+        server.SetHandler([&](const ScriptedRequest&) { return c.reply; });
+        TCouchDBIndy client(server.Url());
+        return ErrorOf([&] { c.call(client); });
+    };
+    const auto stoppedMessageWith = [&](const std::string& password) {
+        test::UseTestAccount("admin", password);
+        TCouchDBIndy client(stoppedUrl);
+        return ErrorOf([&] { client.GetDatabaseInfo("morvena-jobs"); });
+    };
+    const std::string unseen = "Qx7-unseen-9Zk";
+    for (const char* password : {"e", "no", "file", "jobs", "one", "401", "Database", "admin"}) {
+        SCOPED_TRACE(password);
+        EXPECT_EQ(stoppedMessageWith(password), stoppedMessageWith(unseen)) << "server stopped";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string plain = messageWith(unseen, c);
+            const bool holds =
+                c.ownPrefix && plain.find(password, std::string_view(c.ownPrefix).size()) != std::string::npos;
+            EXPECT_EQ(messageWith(password, c), holds ? c.withheld : plain);
         }
     }
 }
@@ -206,6 +268,17 @@ TEST_F(HostileServerTest, AStatusErrorKeepsItsClassAndCarriesAMaskedBody) {
     } catch (const EHttpStatusError& error) {
         EXPECT_EQ(error.StatusCode(), 401);
         EXPECT_THAT(error.ReplyBody(), HasSubstr("Authorization: *****"));
+    }
+    // The status line and the body are judged each on its own.
+    server.SetHandler([](const ScriptedRequest&) {
+        return ScriptedReply::Text(401, std::string("the password ") + test::kCouchPassword + " is old");
+    });
+    try {
+        client.GetDocument("db", "doc");
+        ADD_FAILURE() << "no exception";
+    } catch (const EHttpStatusError& error) {
+        EXPECT_STREQ(error.what(), "HTTP/1.1 401 Unauthorized");
+        EXPECT_EQ(error.ReplyBody(), "HTTP status 401 (the server's words are withheld: they held a password)");
     }
 }
 

@@ -203,7 +203,7 @@ TEST_F(CouchDBIndyRequestTest, RefusalsKeepSecretsOutWhateverTheServerEchoes) {
                     Ok(CouchJson::array({{{"source", "http://admin:*****@h/a"}, {"target", "b"}}})),
                     replies::Conflict()});
     auto forbidden = CaughtFrom<ECouchError_Forbidden>([&] { client.GetDocument("db", "doc"); });
-    EXPECT_EQ(std::string(forbidden.what()), "user admin with password ***** " + run);
+    EXPECT_STREQ(forbidden.what(), "Access forbidden (the server's words are withheld: they held a password)");
     client.SetNewCredentials("", "none", "p@ss/w?rd#\"x");
     auto conflict = CaughtFrom<ECouchError_Conflict>([&] { client.CancelReplications(); });
     EXPECT_EQ(std::string(conflict.what()),

@@ -1,4 +1,5 @@
 #include "couchdb/detail/SecretMasking.h"
+#include "couchdb/detail/ServerWords.h"
 
 #include "couchdb/UriEncoding.h"
 #include "tests/couchdb/CouchTestAccount.h"
@@ -22,7 +23,7 @@ protected:
 };
 
 TEST_F(MaskSecretsTest, MasksUserInformationOfAddresses) {
-    EXPECT_EQ(MaskSecrets(R"({"source":"http://admin:s3cr%40t@127.0.0.1:5984/a","target":"https://u@h/b"})"),
+    EXPECT_EQ(MaskStandingSecrets(R"({"source":"http://admin:s3cr%40t@127.0.0.1:5984/a","target":"https://u@h/b"})"),
               R"({"source":"http://*****@127.0.0.1:5984/a","target":"https://*****@h/b"})");
 }
 
@@ -46,7 +47,7 @@ TEST_F(MaskSecretsTest, MasksUserInformationWhateverCharactersThePasswordHolds) 
          R"({"_id":"job@1","url":"http://127.0.0.1:5984/db","email":"a@b.c"})"},
         {"://@", "://*****@"},
     };
-    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskStandingSecrets(text), masked) << text;
 }
 
 TEST_F(MaskSecretsTest, MasksEveryMemberWhoseNameHoldsPassword) {
@@ -61,18 +62,46 @@ TEST_F(MaskSecretsTest, MasksEveryMemberWhoseNameHoldsPassword) {
          R"({"smtp_password":"*****","Password":"*****","OLD_PASSWORD" :	"*****"})"},
         {R"({"password":12345,"next":true})", R"({"password":*****,"next":true})"},
         {R"({"password":"never closed)", R"({"password":"*****)"},
+        // JSON text carried in a JSON string, one and two levels deep, whatever the value.
+        {R"({"reason":"{\"password\":\"hunter2\",\"a\":1}"})", R"({"reason":"{\"password\":\"*****\",\"a\":1}"})"},
+        {R"({"reason":"{\"password\":\"a\\\"b\"}"})", R"({"reason":"{\"password\":\"*****\"}"})"},
+        {R"({"r":"{\"s\":\"{\\\"Password\\\":\\\"x\\\"}\"}"})",
+         R"({"r":"{\"s\":\"{\\\"Password\\\":\\\"*****\\\"}\"}"})"},
+        {R"({"reason":"{\"password\":12345}"})", R"({"reason":"{\"password\":*****}"})"},
         // The word in a value or without a colon behind its name is no member name.
         {R"({"reason":"wrong password","password"})", R"({"reason":"wrong password","password"})"},
     };
-    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskStandingSecrets(text), masked) << text;
 }
 
-TEST_F(MaskSecretsTest, MasksConfiguredAndClientPasswordsInEveryForm) {
-    test::UseTestAccount("admin", "c0uch \"p@ss\"/x");
-    EXPECT_EQ(MaskSecrets(R"(reason: c0uch "p@ss"/x is wrong)"), "reason: ***** is wrong");
-    EXPECT_EQ(MaskSecrets("GET /db?pw=c0uch+%22p%40ss%22%2Fx"), "GET /db?pw=*****");
-    EXPECT_EQ(MaskSecrets(R"({"pw":"c0uch \"p@ss\"/x"})"), R"({"pw":"*****"})");
-    EXPECT_EQ(MaskSecrets("default-pw and client-pw", {"anna", "client-pw"}), "***** and *****");
+TEST_F(MaskSecretsTest, MasksFormFieldsAndBasicCredentialsWhereverTheyStand) {
+    const std::string credentials = test::Base64("admin:e");
+    struct Case {
+        std::string text;
+        std::string masked;
+    };
+    const Case cases[] = {
+        {"name=anna&password=hunter2&next=1", "name=anna&password=*****&next=1"},
+        {"POST /_session?New_Password=a%26b c", "POST /_session?New_Password=***** c"},
+        {"x-auth: Basic " + credentials + "\r\n", "x-auth: Basic *****\r\n"},
+        {"credentials basic " + credentials + " refused", "credentials basic ***** refused"},
+        // Words that only look alike stay.
+        {"password=", "password="},
+        {"the password reset", "the password reset"},
+        {"Basic authentication required", "Basic authentication required"},
+        {R"(WWW-Authenticate: Basic realm="server")", R"(WWW-Authenticate: Basic realm="server")"},
+        {"Basic dGV4dA==", "Basic dGV4dA=="},  // Base64 of a word without a colon
+    };
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskStandingSecrets(text), masked) << text;
+}
+
+TEST_F(MaskSecretsTest, AKnownPasswordIsNeverMaskedWhereItStandsAsText) {
+    for (const char* password : {"e", "no", "file"}) {
+        test::UseTestAccount("admin", password);
+        for (const char* text : {"filesystem error: cannot copy file: No such file or directory [/tmp/a.couch]",
+                                 "Resource not found: morvena-jobs/job-one"})
+            EXPECT_EQ(MaskStandingSecrets(text), text) << password;
+    }
 }
 
 TEST_F(MaskSecretsTest, MasksTheValueOfEveryAuthorizationHeader) {
@@ -96,36 +125,78 @@ TEST_F(MaskSecretsTest, MasksTheValueOfEveryAuthorizationHeader) {
         {"no authorization given", "no authorization given"},
         {"Authorization:", "Authorization:"},
     };
-    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskSecrets(text), masked) << text;
-}
-
-TEST_F(MaskSecretsTest, MasksTheBasicCredentialsOfTheConfiguredAndTheClientsAccount) {
-    test::UseTestAccount("admin", "c0uch/pw");
-    const std::string configured = test::Base64("admin:c0uch/pw");  // YWRtaW46YzB1Y2gvcHc=
-    const std::string client = test::Base64("anna:a?b");
-    const THttpAccount anna{"anna", "a?b"};
-    EXPECT_EQ(MaskSecrets("token " + configured + " and " + client, anna), "token ***** and *****");
-    EXPECT_EQ(MaskSecrets("?t=" + EncodeURIComponent(configured)), "?t=*****") << "URI-encoded";
-    EXPECT_EQ(MaskSecrets("token " + client), "token " + client) << "another client's account is not known";
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskStandingSecrets(text), masked) << text;
 }
 
 TEST_F(MaskSecretsTest, LongRunsAreMaskedInOnePass) {
     const std::string run(40000, 'a');
-    EXPECT_EQ(MaskSecrets(run), run);
-    EXPECT_EQ(MaskSecrets("Error reading file " + run + "\n: x"), "Error reading file " + run + "\n: x");
-    EXPECT_EQ(MaskSecrets(R"({"reason":")" + run + R"("})"), R"({"reason":")" + run + R"("})");
-    EXPECT_EQ(MaskSecrets("http://" + run + "@h/" + run), "http://*****@h/" + run);
-    EXPECT_EQ(MaskSecrets(R"({"password":")" + run + R"("})"), R"({"password":"*****"})");
+    EXPECT_EQ(MaskStandingSecrets(run), run);
+    EXPECT_EQ(MaskStandingSecrets("Error reading file " + run + "\n: x"), "Error reading file " + run + "\n: x");
+    EXPECT_EQ(MaskStandingSecrets(R"({"reason":")" + run + R"("})"), R"({"reason":")" + run + R"("})");
+    EXPECT_EQ(MaskStandingSecrets("http://" + run + "@h/" + run), "http://*****@h/" + run);
+    EXPECT_EQ(MaskStandingSecrets(R"({"password":")" + run + R"("})"), R"({"password":"*****"})");
 
     std::string schemes, names;
     for (int i = 0; i < 20000; ++i) schemes += "a://";
     for (int i = 0; i < 5000; ++i) names += "password";
     std::string headers;
     for (int i = 0; i < 5000; ++i) headers += "authorization: ";
-    EXPECT_EQ(MaskSecrets(schemes), schemes);
-    EXPECT_EQ(MaskSecrets(names), names);
-    EXPECT_EQ(MaskSecrets(headers + "x"), "authorization: *****") << "a value runs to the line's end";
-    EXPECT_EQ(MaskSecrets(schemes + "@"), "a://*****@");
+    EXPECT_EQ(MaskStandingSecrets(schemes), schemes);
+    EXPECT_EQ(MaskStandingSecrets(names), names);
+    EXPECT_EQ(MaskStandingSecrets(headers + "x"), "authorization: *****") << "a value runs to the line's end";
+    EXPECT_EQ(MaskStandingSecrets(schemes + "@"), "a://*****@");
+    std::string escapedNames;
+    for (int i = 0; i < 5000; ++i) escapedNames += "password\\\\\\";
+    EXPECT_EQ(MaskStandingSecrets(escapedNames + "\""), escapedNames + "\"");
+    const std::string escapes(200000, '\\');
+    EXPECT_EQ(MaskStandingSecrets(names + "\":" + escapes + "x"), names + "\":" + escapes + "x");
+    std::string fields;
+    for (int i = 0; i < 5000; ++i) fields += "password_basic ";
+    EXPECT_EQ(MaskStandingSecrets(fields), fields);
+}
+
+// --- the server's words
+
+class ServerWordsTest : public MaskSecretsTest {};
+
+TEST_F(ServerWordsTest, WordsThatStillHoldAPasswordAreWithheldWholeAndOthersStayAsTheyAre) {
+    const char* withheld = "Access forbidden (the server's words are withheld: they held a password)";
+    struct Case {
+        const char* password;
+        const char* words;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"e", "You are not allowed to access this db.", withheld},
+        {"e", "not_found", "not_found"},
+        {"no", "Name or password is incorrect.", "Name or password is incorrect."},
+        {"no", "Database does not exist.", withheld},
+        {"file", "Document update conflict.", "Document update conflict."},
+        {"file", "No such file", withheld},
+        {"file", R"({"reason":"files"})", withheld},
+        {"c0uch \"p@ss\"/x", R"(pw c0uch "p@ss"/x)", withheld},
+        {"c0uch \"p@ss\"/x", "GET /db?pw=c0uch+%22p%40ss%22%2Fx", withheld},
+        {"c0uch \"p@ss\"/x", R"({"pw":"c0uch \"p@ss\"/x"})", withheld},
+        {"c0uch \"p@ss\"/x", R"({"r":"{\"pw\":\"c0uch \\\"p@ss\\\"/x\"}"})", withheld},
+        // Where it stands as a secret it is masked, and the rest stays readable.
+        {"c0uch \"p@ss\"/x", R"({"password":"c0uch \"p@ss\"/x","x":1})", R"({"password":"*****","x":1})"},
+    };
+    for (const auto& [password, words, expected] : cases) {
+        test::UseTestAccount("admin", password);
+        EXPECT_EQ(ServerWords(words, "Access forbidden"), expected) << password << " in " << words;
+    }
+}
+
+TEST_F(ServerWordsTest, TheDefaultUserPasswordTheClientsAndBothAccountsCredentialsAreKnown) {
+    test::UseTestAccount("admin", "c0uch/pw");
+    const THttpAccount anna{"anna", "a?b"};
+    const std::string withheld = WithheldWords("HTTP status 401");
+    EXPECT_EQ(ServerWords("token default-pw", "HTTP status 401"), withheld) << "the default user password";
+    EXPECT_EQ(ServerWords("token a?b", "HTTP status 401", anna), withheld);
+    EXPECT_EQ(ServerWords("token a%3Fb", "HTTP status 401", anna), withheld) << "URI-encoded";
+    EXPECT_EQ(ServerWords("t " + test::Base64("admin:c0uch/pw"), "HTTP status 401"), withheld);
+    EXPECT_EQ(ServerWords("t " + test::Base64("anna:a?b"), "HTTP status 401", anna), withheld);
+    EXPECT_EQ(ServerWords("token a?b", "HTTP status 401"), "token a?b") << "another client's account is not known";
 }
 
 }  // namespace

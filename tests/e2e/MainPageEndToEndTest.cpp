@@ -186,6 +186,30 @@ TEST_F(MainPageEndToEnd, InGermanAJobThatCannotBeOpenedSaysWhyAndLeavesNothingOf
     EXPECT_TRUE(probe_->WaitFor("!document.querySelector('.screen-jobs').hidden", 10s));
 }
 
+// A job asked for while its press does not answer: the view says why it did not open and that
+// it opens when the press is back, and it does.
+TEST_F(MainPageEndToEnd, AJobOfAPressThatDoesNotAnswerOpensWhenThePressIsBack) {
+    StartProgram();
+    ASSERT_TRUE(probe_->WaitFor(Count("table.jobs tbody tr[data-key]") + " === " + std::to_string(kJobs), 60s));
+    const fixture::FixtureJob& job = NewestJob();
+
+    peer_->Pause();
+    ASSERT_TRUE(probe_->WaitFor(Count(".host-card.host-down") + " === 1", 60s));
+    probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + job.id + "\"] td.job-id').click()");
+    ASSERT_TRUE(probe_->WaitFor("document.querySelector('.job-failure .press-down')", 120s))
+        << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.job-failure .failed').textContent"),
+              "Report is not available for selected job");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.job-failure .press-down').textContent"),
+              "The press workstation Fixture press does not answer. The job opens when the press is back.");
+    Shot("job-of-press-down");
+
+    peer_->Resume();
+    ASSERT_TRUE(probe_->WaitFor(Count(".measurements tbody tr") + " === " + std::to_string(MeasurementsOf(job)), 120s))
+        << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
+    EXPECT_EQ(probe_->Evaluate(Count(".job-failure")), 0);
+}
+
 // The press is switched off and comes back with its job index made anew: its card and the open
 // job say so, one message box tells of the outage, and the list is read again whole.
 TEST_F(MainPageEndToEnd, APressThatGoesAwayIsShownDownAndIsFollowedWhenItComesBack) {

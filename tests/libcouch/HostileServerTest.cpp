@@ -9,6 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace mv::test {
 namespace {
 
@@ -37,6 +42,60 @@ TEST(MVCouchHostileServerTest, AnErrorAnswerKeepsTheAccountOutWhateverTheServerE
     EXPECT_THAT(answer, HasSubstr("*****"));
     EXPECT_THAT(answer, Not(HasSubstr(sent.substr(6))));
     EXPECT_THAT(answer, Not(HasSubstr(kLibraryPassword)));
+}
+
+// A short or common password stands in many texts as an ordinary word: an answer that quotes
+// server words holding it gives a fixed text in their place, never the words with gaps; the
+// library's own texts (a file that cannot be copied) and server words without it read exactly
+// as with a password that stands nowhere.
+TEST(MVCouchHostileServerTest, AShortOrCommonPasswordIsNeverSpelledOutByGaps) {
+    ScriptedServer server;
+    PointLibraryAt(server.Url(), UnreachableUrl());
+    TempDir folder("mvcouch-passwords");
+    WriteFile(folder.Path() / "docs.json", R"([{"_id":"a"}])");
+    std::filesystem::create_directories(folder.Path() / "data");
+    const std::vector<std::string> importArguments = {"imports", folder.Path().string(), "0", "0", "docs.json"};
+    const std::string revisionsFailed = "text:error_Error reading existing revisions: ";
+    struct Case {
+        const char* name;
+        ScriptedReply refusal;
+        const char* withheld;
+    };
+    const Case cases[] = {
+        {"forbidden reason", couch_replies::Forbidden(),
+         "Access forbidden (the server's words are withheld: they held a password)"},
+        {"status error", couch_replies::ServerError(),
+         "HTTP status 500 (the server's words are withheld: they held a password)"},
+    };
+    const auto importWith = [&](const std::string& password, const ScriptedReply& refusal) {
+        setenv("MORVENA_COUCH_PASSWORD", password.c_str(), 1);
+        server.SetHandler([&](const ScriptedRequest& request) {
+            if (request.method == "HEAD") return ScriptedReply::Json(200, {{"db_name", "imports"}});
+            return refusal;
+        });
+        return CallExportOnce("AddOrReplaceDocuments", importArguments);
+    };
+    const auto copyWith = [&](const std::string& password) {
+        setenv("MORVENA_COUCH_PASSWORD", password.c_str(), 1);
+        server.SetHandler([](const ScriptedRequest&) { return couch_replies::NotFound(); });
+        return CallExportOnce("BringCouchFileTo5984", {(folder.Path() / "missing-file.couch").string(),
+                                                       (folder.Path() / "data").string(), "0"});
+    };
+    const std::string unseen = "Qx7-unseen-9Zk";
+    const std::string copyFailed = copyWith(unseen);
+    ASSERT_THAT(copyFailed, StartsWith("text:error_filesystem error: "));
+    for (const char* password : {"e", "no", "file", "500", "error"}) {
+        SCOPED_TRACE(password);
+        EXPECT_EQ(copyWith(password), copyFailed);
+        for (const auto& [name, refusal, withheld] : cases) {
+            SCOPED_TRACE(name);
+            const std::string plain = importWith(unseen, refusal);
+            ASSERT_THAT(plain, StartsWith(revisionsFailed));
+            const bool holds = plain.find(password, revisionsFailed.size()) != std::string::npos;
+            EXPECT_EQ(importWith(password, refusal), holds ? revisionsFailed + withheld : plain);
+        }
+    }
+    setenv("MORVENA_COUCH_PASSWORD", kLibraryPassword, 1);
 }
 
 TEST(MVCouchHostileServerTest, AWriteIsNeverSentToTheServerARedirectNames) {

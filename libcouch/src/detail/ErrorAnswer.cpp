@@ -4,6 +4,6 @@
 
 namespace mv::mvcouch::detail {
 
-std::string ErrorAnswer(std::string_view message) { return "error_" + mv::detail::MaskSecrets(message); }
+std::string ErrorAnswer(std::string_view message) { return "error_" + mv::detail::MaskStandingSecrets(message); }
 
 }  // namespace mv::mvcouch::detail

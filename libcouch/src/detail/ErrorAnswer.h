@@ -1,7 +1,8 @@
 #pragma once
 
-// The failure answer of the text operations: "error_" + the failure's message, with every
-// address's user information and every password member masked.
+// The failure answer of the text operations: "error_" + the failure's message, with the secrets
+// masked where they stand as secrets. The client's errors come with the server's words judged
+// already; the library's own messages (files, folders, steps) are its own words and stay whole.
 
 #include <string>
 #include <string_view>

@@ -21,7 +21,7 @@ auto GuardExport(Body&& body, OnFailure&& onFailure) noexcept -> decltype(body()
         return body();
     } catch (const std::exception& error) {
         try {
-            message = mv::detail::MaskSecrets(error.what());
+            message = mv::detail::MaskStandingSecrets(error.what());
         } catch (...) {}
     } catch (...) {
         message = "unknown failure";

@@ -662,6 +662,31 @@ test('a job that cannot be opened shows why and the way back, with nothing of th
   }
 }));
 
+test('a job whose press does not answer says so and opens when the press is back', () => withLanguage('en', async () => {
+  await show('jobs');
+  const id = $('table.jobs tbody tr[data-key^="0:"]').dataset.key.slice(2);
+  const note = () => $('.job-failure .press-down')?.textContent ?? null;
+  const cases = [
+    { label: 'press answering', report: ['SetHostUp', JSON.stringify({ ip: '127.0.0.2', index: 0, resumed: true })], told: null },
+    { label: 'press down', report: ['SetHostDown', '127.0.0.2'], told: t('job_press_down', { host: 'Speedmaster XL' }) },
+  ];
+  for (const { label, report, told } of cases) {
+    host.commit(...report);
+    await show('jobs');
+    $(`table.jobs tbody tr[data-key="0:${id}"] td.job-id`).click();
+    host.event('error', 'Report is not available for selected job');
+    await settle();
+    equal($('.job-failure .failed')?.textContent, 'Report is not available for selected job', `${label}: the loader's reason`);
+    equal(note(), told, `${label}: what is told of the press`);
+  }
+  host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.2', index: 0, resumed: true }));
+  await settle();
+  equal(note(), null, 'the press is back');
+  host.commit('LoadCurrentJob', sample.record(id, 9, true));  // the program loads the open job again
+  await settle();
+  check($('.job-header')?.textContent.includes(id), 'the job opens');
+}));
+
 test('header, sheets, values and the report always belong to the one job shown', () => withLanguage('en', async () => {
   const [first, second] = $$('table.jobs tbody tr[data-key^="0:"]').slice(0, 2).map((row) => row.dataset.key.slice(2));
   const sheets = [{ number: 1, side: 'Front' }, { number: 2, side: 'Back' }];

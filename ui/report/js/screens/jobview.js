@@ -245,12 +245,16 @@ function jobScreen() {
   return { root, patch };
 }
 
-/** A job that could not be opened: which one, why, and the way back to the list. */
-function failureView(failure) {
+/** A job that could not be opened: which one, why, and the way back to the list. When its
+ *  press's card says the press does not answer, that is why, and the program opens the job
+ *  when the press is back. */
+function failureView(failure, host) {
   const job = failure.sheetAndSide ? `${failure.name} · ${sheetSide(failure.sheetAndSide)}` : failure.name;
+  const pressDown = host?.state === 'down';
   return h('div', { class: 'card job-failure', role: 'alert' },
     h('h2', {}, t('job_not_opened', { job })),
     h('p', { class: 'failed' }, failure.reason),
+    pressDown ? h('p', { class: 'press-down' }, t('job_press_down', { host: host.name || host.ip })) : null,
     h('div', { class: 'actions' },
       h('button', { class: 'primary', onclick: () => update((s) => { s.screen = 'jobs'; }) }, t('back_to_job_list'))));
 }
@@ -261,7 +265,9 @@ export function mount(container) {
     const record = state.currentJob;
     if (!record) {
       view = null;
-      if (state.jobFailure && !state.loadingJob) return replace(container, failureView(state.jobFailure));
+      if (state.jobFailure && !state.loadingJob) {
+        return replace(container, failureView(state.jobFailure, hostsWithStatus(state)[state.jobFailure.thread]));
+      }
       replace(container, h('div', { class: 'card placeholder' },
         state.loadingJob ? h('div', { class: 'spinner' }) : null,
         state.loadingJob ? t('loading_job') : t('no_job_open')));
