@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace mv {
 namespace {
@@ -100,6 +101,7 @@ void TAppMVReport::InitialLoad() {
     LoadLanguage(FConfig.language);
     ApplyHosts(FConfig.remote_hosts);
     CommitConfig();
+    TellCorrections(std::exchange(FReadCorrections, {}));
     if (page) {
         page->CommitState("InitializeSorting", FConfig.SortingAsJSON());
         page->CommitState("SetRemote", std::string("True"));
