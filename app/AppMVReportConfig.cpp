@@ -7,6 +7,7 @@
 
 #include "couchdb/CouchDBFileSystem.h"
 #include "foundation/BoundedJson.h"
+#include "foundation/OwnFolders.h"
 #include "foundation/TStr.h"
 #include "tasks/DailyResults.h"
 
@@ -37,6 +38,7 @@ void CheckLanguageCode(const std::string& code) {
 void TAppMVReport::ReadConfig() {
     FConfig = {};
     FIniConfig = TIniFile::OpenOrCreate(FFolders.IniFile(), kIniInitialContent);
+    MakeOwnFolder(FFolders.ConfigStoreRoot() / kConfigDatabase);
     FCouch = std::make_shared<TCouchDBFileSystem>(FFolders.ConfigStoreRoot().string());
     std::string debug = FIniConfig->ReadString("Setup", "Debug", "false");
     std::ranges::transform(debug, debug.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -128,6 +130,8 @@ void TAppMVReport::LoadLanguage(const std::string& code) {
     try {
         CheckLanguageCode(code);
         const auto file = FFolders.LanguageFile(code);
+        // Texts that another account laid out are never shown as the program's own.
+        CheckOwnFolder(file.parent_path());
         language = ParseBoundedJson<Json>(TStr::ReadUnicodeSafe(file));
         // The page and every report look texts up by name in it.
         if (!language.is_object()) throw std::runtime_error(file.string() + " holds no JSON object");

@@ -4,6 +4,7 @@
 #include "app/WorkstationAddress.h"
 
 #include "foundation/BoundedJson.h"
+#include "foundation/OwnFolders.h"
 #include "foundation/TApp.h"
 #include "foundation/TStr.h"
 
@@ -216,7 +217,7 @@ void TAppMVReport::FetchDailyReport(const std::string& startDate) {
 
 void TAppMVReport::PersistPDFConfigSnapshot(const std::string& text) {
     const auto file = FFolders.PDFSnapshotFile();
-    std::filesystem::create_directories(file.parent_path());
+    MakeOwnFolderFor(file);
     TStr(text).WriteUnicodeSafe(file);
 }
 

@@ -51,6 +51,10 @@ const PREFIXES = [
   ['not a workstation address: ', 'program_not_an_address'],
   ['The configuration could not be read; it is kept as it is, and changed settings are saved into it only when the settings are saved: ', 'program_config_unreadable'],
   ['These values could not be used and were replaced: ', 'program_config_corrected'],
+  ['Folder of another account: ', 'program_foreign_folder'],
+  ['Folder that other accounts may change: ', 'program_open_folder'],
+  ['Link of another account: ', 'program_foreign_link'],
+  ['Not a folder: ', 'program_not_a_folder'],
 ];
 
 // A reason inside a reason inside a reason is as deep as the program goes.
