@@ -136,8 +136,10 @@ private:
     Json ConfiguredHostAddresses() const;
     void ReadConfig();
     void SeedConfigDocument();
-    /// The stored document cannot be read: it is kept as it is, with a copy beside it, and the
-    /// user is told; the record stays empty.
+    /// The stored document is not replaced by a record that was not read from it: single changes
+    /// are not saved; its bytes are copied beside it for a whole document saved by the page.
+    void KeepStoredConfig();
+    /// The stored document cannot be read: it is kept, and the user is told; the record stays empty.
     void KeepUnreadableConfig(const EUnreadableDocument& unreadable);
     /// Refuses a page document that would replace a stored document that could neither be read
     /// nor copied.

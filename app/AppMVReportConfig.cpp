@@ -54,6 +54,7 @@ void TAppMVReport::ReadConfig() {
         FConfig = TAppMVReportConfigDoc::MakeNecessaryUpgrades(stored, &FReadCorrections);
     } catch (const std::exception& e) {
         FConfig = {};
+        KeepStoredConfig();
         ShowMessage(std::string("Error processing config document upgrade: ") + e.what());
     }
 }
@@ -68,10 +69,14 @@ void TAppMVReport::SeedConfigDocument() {
     FCouch->SaveDocument(kConfigDatabase, doc);
 }
 
+void TAppMVReport::KeepStoredConfig() {
+    FConfigKeptUnread = true;
+    FUnreadConfigCopy = KeepCopyBeside(FCouch->DocumentFile(kConfigDatabase, kConfigDocument));
+}
+
 void TAppMVReport::KeepUnreadableConfig(const EUnreadableDocument& unreadable) {
     FConfig = {};
-    FConfigKeptUnread = true;
-    FUnreadConfigCopy = KeepCopyBeside(unreadable.File());
+    KeepStoredConfig();
     std::string message = kConfigUnreadable + std::string(unreadable.what());
     if (FUnreadConfigCopy) message += " (copy: " + FUnreadConfigCopy->string() + ")";
     ShowMessage(message);
