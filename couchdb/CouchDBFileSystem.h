@@ -22,13 +22,7 @@ namespace mv {
 class EUnreadableDocument : public std::runtime_error {
 public:
     EUnreadableDocument(const std::filesystem::path& file, const std::string& reason)
-        : std::runtime_error(file.string() + ": " + reason), file_(file), reason_(reason) {}
-    const std::filesystem::path& File() const { return file_; }
-    const std::string& Reason() const { return reason_; }
-
-private:
-    std::filesystem::path file_;
-    std::string reason_;
+        : std::runtime_error(file.string() + ": " + reason) {}
 };
 
 class TCouchDBFileSystem final : public ICouchDB {
