@@ -1,5 +1,7 @@
 #include "app/AppFolders.h"
 
+#include "foundation/HomeFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,8 +15,6 @@ fs::path FromVariable(const char* name, const fs::path& fallback) {
     return value && *value ? fs::path(value) : fallback;
 }
 
-fs::path HomeFolder() { return FromVariable("HOME", "/tmp"); }
-
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/';
@@ -23,7 +23,9 @@ bool Unreserved(unsigned char c) {
 }  // namespace
 
 TAppFolders TAppFolders::FromEnvironment() {
-    return {FromVariable("ALLUSERSPROFILE", "/var/lib"), FromVariable("XDG_DOCUMENTS_DIR", HomeFolder() / "Documents")};
+    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    return {FromVariable("ALLUSERSPROFILE", "/var/lib"),
+            documents && *documents ? fs::path(documents) : UserHomeFolder() / "Documents"};
 }
 
 std::string FileAddress(const fs::path& absolutePath) {

@@ -10,7 +10,8 @@ namespace mv {
 struct TAppFolders {
     /// The all-users profile folder: $ALLUSERSPROFILE, else /var/lib.
     std::filesystem::path allUsersProfile;
-    /// The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents.
+    /// The user's documents folder: $XDG_DOCUMENTS_DIR, else Documents in the account's home
+    /// folder (UserHomeFolder).
     std::filesystem::path documents;
 
     static TAppFolders FromEnvironment();

@@ -1,5 +1,7 @@
 #include "app/AppMVReport.h"
 
+#include "foundation/OwnFolders.h"
+
 #include <iostream>
 
 namespace mv {
@@ -9,7 +11,7 @@ TAppMVReport::TAppMVReport(std::string htmlRoot, TAppFolders folders, TAppMVRepo
       FHtmlRoot(std::move(htmlRoot)),
       FFolders(std::move(folders)),
       FServices(std::move(services)) {
-    std::filesystem::create_directories(FDataPath);
+    MakeOwnFolder(FDataPath);
     ReadConfig();
     PublishPageOperations();
     if (FServices.makeReportProducer) FPDFManager = FServices.makeReportProducer(*this);

@@ -15,6 +15,7 @@
 #include "app/pdf/PDFStatus.h"
 #include "app/webview/FileDialogs.h"
 #include "app/webview/HostCallback.h"
+#include "couchdb/CouchDBFileSystem.h"
 #include "couchdb/ICouchDB.h"
 #include "tasks/JobLoader.h"
 #include "tasks/JobsManager.h"
@@ -135,9 +136,19 @@ private:
     Json ConfiguredHostAddresses() const;
     void ReadConfig();
     void SeedConfigDocument();
+    /// The stored document is not replaced by a record that was not read from it: single changes
+    /// are not saved; its bytes are copied beside it for a whole document saved by the page.
+    void KeepStoredConfig();
+    /// The stored document cannot be read: it is kept, and the user is told; the record stays empty.
+    void KeepUnreadableConfig(const EUnreadableDocument& unreadable);
+    /// Refuses a page document that would replace a stored document that could neither be read
+    /// nor copied.
+    void RequireReplaceableConfig() const;
     void SaveRecord();
     void ApplyHosts(const std::vector<TReportHost>& hosts);
     void CommitConfig();
+    /// A notice on the page of the stored values that were replaced by usable ones.
+    void TellCorrections(const TConfigCorrections& corrections);
     webview::DialogAnswer PathChangedAnswer(const std::string& elementId, std::string notShownMessage);
     /// The save dialog; `then` runs once FTargetPrintFile holds the answer.
     void ChooseTargetFile(const std::string& jobName, std::function<void()> then);
@@ -154,7 +165,13 @@ private:
     std::filesystem::path FDataPath;
     std::optional<TIniFile> FIniConfig;
     IMainPage* FChromeMaster = nullptr;
-    ICouchDBPtr FCouch;
+    std::shared_ptr<TCouchDBFileSystem> FCouch;
+    /// The stored document could not be read at start: single changes are not saved over it;
+    /// a whole document saved by the page replaces it (its bytes are kept in FUnreadConfigCopy).
+    bool FConfigKeptUnread = false;
+    std::optional<std::filesystem::path> FUnreadConfigCopy;
+    /// Values of the stored document replaced when it was read, told at InitialLoad.
+    TConfigCorrections FReadCorrections;
     std::unique_ptr<TJobsManager> FJobs;
     std::unique_ptr<TJobLoader> FCurrentJob;
     std::vector<TReportHost> FHosts;

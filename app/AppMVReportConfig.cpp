@@ -2,10 +2,12 @@
 // file-folder store, saving it, and the language files.
 
 #include "app/AppMVReport.h"
+#include "app/UnreadableFileCopy.h"
 #include "app/WorkstationAddress.h"
 
 #include "couchdb/CouchDBFileSystem.h"
 #include "foundation/BoundedJson.h"
+#include "foundation/OwnFolders.h"
 #include "foundation/TStr.h"
 #include "tasks/DailyResults.h"
 
@@ -17,6 +19,11 @@ namespace mv {
 namespace {
 
 constexpr const char* kIniInitialContent = "[Setup]\n";
+constexpr const char* kConfigUnreadable =
+    "The configuration could not be read; it is kept as it is, and changed settings are saved into it only "
+    "when the settings are saved: ";
+constexpr const char* kCorrectedTitle = "Settings brought into range";
+constexpr const char* kCorrectedMessage = "These values could not be used and were replaced: ";
 
 // A language code names a file in the language folder and nothing else.
 void CheckLanguageCode(const std::string& code) {
@@ -31,15 +38,23 @@ void CheckLanguageCode(const std::string& code) {
 void TAppMVReport::ReadConfig() {
     FConfig = {};
     FIniConfig = TIniFile::OpenOrCreate(FFolders.IniFile(), kIniInitialContent);
+    MakeOwnFolder(FFolders.ConfigStoreRoot() / kConfigDatabase);
     FCouch = std::make_shared<TCouchDBFileSystem>(FFolders.ConfigStoreRoot().string());
     std::string debug = FIniConfig->ReadString("Setup", "Debug", "false");
     std::ranges::transform(debug, debug.begin(), [](unsigned char c) { return std::tolower(c); });
     FOpensDevTools = debug == "true";
     if (!FCouch->IsDocumentAvailable(kConfigDatabase, kConfigDocument)) SeedConfigDocument();
+    CouchJson stored;
     try {
-        FConfig = TAppMVReportConfigDoc::MakeNecessaryUpgrades(FCouch->GetDocument(kConfigDatabase, kConfigDocument));
+        stored = FCouch->ReadDocument(kConfigDatabase, kConfigDocument);
+    } catch (const EUnreadableDocument& unreadable) {
+        return KeepUnreadableConfig(unreadable);
+    }
+    try {
+        FConfig = TAppMVReportConfigDoc::MakeNecessaryUpgrades(stored, &FReadCorrections);
     } catch (const std::exception& e) {
         FConfig = {};
+        KeepStoredConfig();
         ShowMessage(std::string("Error processing config document upgrade: ") + e.what());
     }
 }
@@ -54,27 +69,52 @@ void TAppMVReport::SeedConfigDocument() {
     FCouch->SaveDocument(kConfigDatabase, doc);
 }
 
+void TAppMVReport::KeepStoredConfig() {
+    FConfigKeptUnread = true;
+    FUnreadConfigCopy = KeepCopyBeside(FCouch->DocumentFile(kConfigDatabase, kConfigDocument));
+}
+
+void TAppMVReport::KeepUnreadableConfig(const EUnreadableDocument& unreadable) {
+    FConfig = {};
+    KeepStoredConfig();
+    std::string message = kConfigUnreadable + std::string(unreadable.what());
+    if (FUnreadConfigCopy) message += " (copy: " + FUnreadConfigCopy->string() + ")";
+    ShowMessage(message);
+}
+
+void TAppMVReport::RequireReplaceableConfig() const {
+    if (FConfigKeptUnread && !FUnreadConfigCopy)
+        throw std::runtime_error(FCouch->DocumentFile(kConfigDatabase, kConfigDocument).string() +
+                                 " could not be read and not be copied, so it is not replaced");
+}
+
 void TAppMVReport::SaveConfig(const std::string& freshDoc) {
     const std::int32_t dailyResultsDays = FConfig.DailyResultsDays();
+    TConfigCorrections corrections;
     try {
         if (!freshDoc.empty()) {
-            TAppMVReportConfigDoc fresh = TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(freshDoc));
+            TAppMVReportConfigDoc fresh =
+                TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(freshDoc), &corrections);
             RequireWorkstationAddresses(fresh.remote_hosts, FConfig.remote_hosts);
+            RequireReplaceableConfig();
             fresh._id = kConfigDocument;
             fresh._rev = FCouch->GetDocumentRevision(kConfigDatabase, fresh._id);
             FConfig = std::move(fresh);
+            FConfigKeptUnread = false;
         }
         SaveRecord();
     } catch (const std::exception& e) {
         return ShowMessage(std::string("Error saving config: ") + e.what());
     }
     CommitConfig();
+    TellCorrections(corrections);
     // The daily results shown are of the period saved: every host is asked for the new one.
     if (FJobs && FConfig.DailyResultsDays() != dailyResultsDays)
         FJobs->FetchDailyReport(LocalDateDaysAgo(FConfig.DailyResultsDays()));
 }
 
 void TAppMVReport::SaveRecord() {
+    if (FConfigKeptUnread) return;  // a record not read from the stored document never replaces it
     if (FConfig._id.empty()) FConfig._id = kConfigDocument;
     CouchJson doc = FConfig.ToJson();
     FConfig._rev = FCouch->SaveDocumentRev(kConfigDatabase, doc);
@@ -84,11 +124,22 @@ void TAppMVReport::CommitConfig() {
     if (FChromeMaster) FChromeMaster->CommitState("LoadConfig", FConfig.ToJson());
 }
 
+void TAppMVReport::TellCorrections(const TConfigCorrections& corrections) {
+    if (corrections.empty() || !FChromeMaster) return;
+    const Json notice{{"title", kCorrectedTitle}, {"message", kCorrectedMessage + CorrectionsText(corrections)}};
+    FChromeMaster->Broadcast("info_with_title", notice.dump());
+}
+
 void TAppMVReport::LoadLanguage(const std::string& code) {
     Json language;
     try {
         CheckLanguageCode(code);
-        language = ParseBoundedJson<Json>(TStr::ReadUnicodeSafe(FFolders.LanguageFile(code)));
+        const auto file = FFolders.LanguageFile(code);
+        // Texts that another account laid out are never shown as the program's own.
+        CheckOwnFolder(file.parent_path());
+        language = ParseBoundedJson<Json>(TStr::ReadUnicodeSafe(file));
+        // The page and every report look texts up by name in it.
+        if (!language.is_object()) throw std::runtime_error(file.string() + " holds no JSON object");
     } catch (const std::exception& e) {
         return ShowMessage(std::string("Error loading language: ") + e.what());
     }

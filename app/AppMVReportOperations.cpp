@@ -4,12 +4,14 @@
 #include "app/WorkstationAddress.h"
 
 #include "foundation/BoundedJson.h"
+#include "foundation/OwnFolders.h"
 #include "foundation/TApp.h"
 #include "foundation/TStr.h"
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace mv {
 namespace {
@@ -100,6 +102,7 @@ void TAppMVReport::InitialLoad() {
     LoadLanguage(FConfig.language);
     ApplyHosts(FConfig.remote_hosts);
     CommitConfig();
+    TellCorrections(std::exchange(FReadCorrections, {}));
     if (page) {
         page->CommitState("InitializeSorting", FConfig.SortingAsJSON());
         page->CommitState("SetRemote", std::string("True"));
@@ -214,7 +217,7 @@ void TAppMVReport::FetchDailyReport(const std::string& startDate) {
 
 void TAppMVReport::PersistPDFConfigSnapshot(const std::string& text) {
     const auto file = FFolders.PDFSnapshotFile();
-    std::filesystem::create_directories(file.parent_path());
+    MakeOwnFolderFor(file);
     TStr(text).WriteUnicodeSafe(file);
 }
 

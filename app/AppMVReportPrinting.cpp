@@ -3,6 +3,7 @@
 #include "app/AppMVReport.h"
 
 #include "foundation/BoundedJson.h"
+#include "foundation/OwnFolders.h"
 
 #include <filesystem>
 
@@ -21,7 +22,7 @@ int MeasurementNumber(const nlohmann::ordered_json& number) {
 }  // namespace
 
 void TAppMVReport::PrintPDF(const std::string& request) {
-    std::filesystem::create_directories(PrintoutFolder());
+    MakeOwnFolder(PrintoutFolder());
     const Json params = ParseBoundedJson<Json>(request);
     const bool sheetReport = params.value("reportType", Json()) == kSheetReport;
     const Json number = params.value("number", Json());

@@ -1,5 +1,7 @@
 #include "app/ReportConfig.h"
 
+#include "app/ConfigValueRanges.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -7,10 +9,6 @@
 
 namespace mv {
 namespace {
-
-constexpr const char* kDefaultPaper = "A4";
-constexpr double kDefaultZoom = 1;
-constexpr std::int32_t kDefaultPastDays = 7;
 
 // A member of the expected JSON type, else nothing: a field without its member keeps its
 // empty value.
@@ -44,6 +42,12 @@ std::int32_t IntegerOf(const ConfigJson& json, const char* key) {
     return static_cast<std::int32_t>(number);
 }
 
+// A whole number of the member in its usable range (which lies inside the 32-bit range).
+std::int32_t UsableIntegerOf(const ConfigJson& json, const char* key, const TNumberRange& range,
+                             TConfigCorrections* corrections) {
+    return static_cast<std::int32_t>(UsableNumber(std::trunc(DoubleOf(json, key)), range, key, corrections));
+}
+
 template <typename Item, typename Read>
 std::vector<Item> ArrayOf(const ConfigJson& json, const char* key, Read read) {
     std::vector<Item> items;
@@ -60,9 +64,12 @@ ConfigJson ArrayJson(const std::vector<Item>& items) {
     return array;
 }
 
-std::string PaperOrDefault(std::string paper) { return paper.empty() ? kDefaultPaper : paper; }
-double ZoomOrDefault(double zoom) { return zoom == 0 ? kDefaultZoom : zoom; }
-std::int32_t PastDaysOrDefault(std::int32_t days) { return days == 0 ? kDefaultPastDays : days; }
+// The value rules of writing: what reading would make of the value, unnoted.
+std::string PaperOrDefault(const std::string& paper) { return UsablePaper(paper, "", nullptr); }
+double ZoomOrDefault(double zoom) { return UsableNumber(zoom, kZoomRange, "", nullptr); }
+std::int32_t PastDaysOrDefault(std::int32_t days) {
+    return static_cast<std::int32_t>(UsableNumber(days, kPastDaysRange, "", nullptr));
+}
 
 using SectionField = std::pair<const char*, bool TPDFSections::*>;
 constexpr std::array<SectionField, 14> kSectionFields{{
@@ -114,7 +121,7 @@ ConfigJson ToJson(const TPDFPrintout& printout) {
             {"print_report", ToJson(printout.print_report)},
             {"sheet_report", ToJson(printout.sheet_report)},
             {"paper", PaperOrDefault(printout.paper)},
-            {"margin", printout.margin}};
+            {"margin", UsableNumber(printout.margin, kMarginRange, "", nullptr)}};
 }
 
 ConfigJson ToJson(const TReportInputSource& source) {
@@ -129,22 +136,22 @@ TPDFSections PDFSectionsFromJson(const ConfigJson& json) {
     return sections;
 }
 
-TPDFPrintout PDFPrintoutFromJson(const ConfigJson& json) {
+TPDFPrintout PDFPrintoutFromJson(const ConfigJson& json, const std::string& field, TConfigCorrections* corrections) {
     TPDFPrintout printout;
     printout.name = TextOf(json, "name");
     printout.company_name = TextOf(json, "company_name");
     printout.company_logo = TextOf(json, "company_logo");
     if (const ConfigJson* report = Member(json, "print_report")) printout.print_report = PDFSectionsFromJson(*report);
     if (const ConfigJson* report = Member(json, "sheet_report")) printout.sheet_report = PDFSectionsFromJson(*report);
-    printout.paper = PaperOrDefault(TextOf(json, "paper"));
-    printout.margin = DoubleOf(json, "margin");
+    printout.paper = UsablePaper(TextOf(json, "paper"), field + ".paper", corrections);
+    printout.margin = UsableNumber(DoubleOf(json, "margin"), kMarginRange, field + ".margin", corrections);
     return printout;
 }
 
 TPDFPrintout NewPDFTemplate(const std::string& name) {
     TPDFPrintout printout;
     printout.name = name;
-    printout.paper = kDefaultPaper;
+    printout.paper = PaperOrDefault("");
     printout.margin = 0.1;
     printout.print_report.job_details = true;
     printout.sheet_report.job_details = true;
@@ -169,41 +176,54 @@ ConfigJson TAppMVReportConfigDoc::ToJson() const {
             {"currentjob_host", currentjob_host},
             {"disabled_graphs", disabled_graphs.is_object() ? disabled_graphs : ConfigJson::object()},
             {"piechart_past_days", PastDaysOrDefault(piechart_past_days)},
-            {"fixed_width", fixed_width},
-            {"fixed_height", fixed_height}};
+            {"fixed_width", static_cast<std::int32_t>(UsableNumber(fixed_width, kFixedWidthRange, "", nullptr))},
+            {"fixed_height", static_cast<std::int32_t>(UsableNumber(fixed_height, kFixedHeightRange, "", nullptr))}};
 }
 
-TAppMVReportConfigDoc TAppMVReportConfigDoc::FromJson(const ConfigJson& json) {
+// Templates are named by their place in the list in a correction.
+std::vector<TPDFPrintout> PDFPrintoutsOf(const ConfigJson& json, TConfigCorrections* corrections) {
+    std::vector<TPDFPrintout> printouts;
+    const ConfigJson* value = Member(json, "pdf_config");
+    if (!value || !value->is_array()) return printouts;
+    for (const auto& element : *value) {
+        const std::string field = "pdf_config[" + std::to_string(printouts.size()) + "]";
+        printouts.push_back(PDFPrintoutFromJson(element, field, corrections));
+    }
+    return printouts;
+}
+
+TAppMVReportConfigDoc TAppMVReportConfigDoc::FromJson(const ConfigJson& json, TConfigCorrections* corrections) {
     TAppMVReportConfigDoc doc;
     doc._id = TextOf(json, "_id");
     doc._rev = TextOf(json, "_rev");
     doc.remote_hosts = ArrayOf<TReportHost>(json, "remote_hosts", ReportHostFromJson);
     doc.language = TextOf(json, "language");
-    doc.pdf_config = ArrayOf<TPDFPrintout>(json, "pdf_config", PDFPrintoutFromJson);
+    doc.pdf_config = PDFPrintoutsOf(json, corrections);
     doc.joblist_sorting_field = TextOf(json, "joblist_sorting_field");
     doc.joblist_sorting_direction = IntegerOf(json, "joblist_sorting_direction");
     doc.input_sources = ArrayOf<TReportInputSource>(json, "input_sources", InputSourceFromJson);
     doc.default_targetset = TextOf(json, "default_targetset");
     doc.default_spot_targetset = TextOf(json, "default_spot_targetset");
-    doc.ui_zoom_level = ZoomOrDefault(DoubleOf(json, "ui_zoom_level"));
+    doc.ui_zoom_level = UsableNumber(DoubleOf(json, "ui_zoom_level"), kZoomRange, "ui_zoom_level", corrections);
     doc.active_monitor = IntegerOf(json, "active_monitor");
     doc.startup_watch = BooleanOf(json, "startup_watch");
     doc.currentjob_name = TextOf(json, "currentjob_name");
     doc.currentjob_host = TextOf(json, "currentjob_host");
     if (const ConfigJson* graphs = Member(json, "disabled_graphs"); graphs && graphs->is_object())
         doc.disabled_graphs = *graphs;
-    doc.piechart_past_days = PastDaysOrDefault(IntegerOf(json, "piechart_past_days"));
-    doc.fixed_width = IntegerOf(json, "fixed_width");
-    doc.fixed_height = IntegerOf(json, "fixed_height");
+    doc.piechart_past_days = UsableIntegerOf(json, "piechart_past_days", kPastDaysRange, corrections);
+    doc.fixed_width = UsableIntegerOf(json, "fixed_width", kFixedWidthRange, corrections);
+    doc.fixed_height = UsableIntegerOf(json, "fixed_height", kFixedHeightRange, corrections);
     return doc;
 }
 
-TAppMVReportConfigDoc TAppMVReportConfigDoc::MakeNecessaryUpgrades(const ConfigJson& initialDoc) {
+TAppMVReportConfigDoc TAppMVReportConfigDoc::MakeNecessaryUpgrades(const ConfigJson& initialDoc,
+                                                                   TConfigCorrections* corrections) {
     ConfigJson doc = ConfigJson::parse(initialDoc.dump());
     if (HostsInOldLayout(doc)) {
         for (auto& element : doc["remote_hosts"]) element = ConfigJson{{"name", ""}, {"ip", AddressOf(element)}};
     }
-    return FromJson(doc);
+    return FromJson(doc, corrections);
 }
 
 std::string TAppMVReportConfigDoc::SortingAsJSON() const {

@@ -3,6 +3,7 @@
 // The configuration document of the report program ("config-report" of "morvena-central")
 // as a record, with the value rules of its JSON form.
 
+#include "app/ConfigValueRanges.h"
 #include "tasks/ReportHost.h"
 
 #include <nlohmann/json.hpp>
@@ -40,8 +41,8 @@ struct TPDFPrintout {
     std::string company_logo;  // path of an image file
     TPDFSections print_report;
     TPDFSections sheet_report;
-    std::string paper;  // "A4", "A3" or "Letter"; empty reads and writes as "A4"
-    double margin = 0;  // millimetres
+    std::string paper;  // "A4", "A3" or "Letter"; empty or another name reads and writes as "A4"
+    double margin = 0;  // millimetres, 0 to 50
 };
 
 struct TReportInputSource {
@@ -61,24 +62,26 @@ struct TAppMVReportConfigDoc {
     std::vector<TReportInputSource> input_sources;
     std::string default_targetset;
     std::string default_spot_targetset;
-    double ui_zoom_level = 0;  // 0 reads and writes as 1
+    double ui_zoom_level = 0;  // 0 reads and writes as 1; usable from 0.25 to 5
     std::int32_t active_monitor = 0;
     bool startup_watch = false;
     std::string currentjob_name;
     std::string currentjob_host;
     ConfigJson disabled_graphs;           // null: no object
-    std::int32_t piechart_past_days = 0;  // 0 reads and writes as 7
-    std::int32_t fixed_width = 0;         // 0: not fixed
-    std::int32_t fixed_height = 0;
+    std::int32_t piechart_past_days = 0;  // 0 reads and writes as 7; usable from 1 to 3650
+    std::int32_t fixed_width = 0;         // 0: not fixed; else 320 to 7680
+    std::int32_t fixed_height = 0;        // 0: not fixed; else 240 to 4320
 
     /// Every field in order, with the replacements of empty paper, zoom 0 and day count 0.
     ConfigJson ToJson() const;
     /// Reads the fields by name: members that are no field are dropped, a missing member or
-    /// one of another JSON type leaves the field empty; the same replacements as ToJson.
-    static TAppMVReportConfigDoc FromJson(const ConfigJson& json);
+    /// one of another JSON type leaves the field empty; the same replacements as ToJson. A value
+    /// outside its usable range (ConfigValueRanges.h) is replaced and noted in `corrections`.
+    static TAppMVReportConfigDoc FromJson(const ConfigJson& json, TConfigCorrections* corrections = nullptr);
     /// Reads a document of an older layout too: a host list of plain address strings (told by
     /// its first element) becomes hosts with an empty name. The document itself is not changed.
-    static TAppMVReportConfigDoc MakeNecessaryUpgrades(const ConfigJson& initialDoc);
+    static TAppMVReportConfigDoc MakeNecessaryUpgrades(const ConfigJson& initialDoc,
+                                                       TConfigCorrections* corrections = nullptr);
 
     /// {"field": joblist_sorting_field, "direction": joblist_sorting_direction} as JSON text.
     std::string SortingAsJSON() const;
@@ -93,7 +96,9 @@ ConfigJson ToJson(const TReportInputSource& source);
 
 TReportHost ReportHostFromJson(const ConfigJson& json);
 TPDFSections PDFSectionsFromJson(const ConfigJson& json);
-TPDFPrintout PDFPrintoutFromJson(const ConfigJson& json);
+/// A template; `field` names it in a correction ("pdf_config[0]").
+TPDFPrintout PDFPrintoutFromJson(const ConfigJson& json, const std::string& field = "pdf_config[]",
+                                 TConfigCorrections* corrections = nullptr);
 
 /// The template that AddNewPDF appends: A4, margin 0.1, job details in both reports.
 TPDFPrintout NewPDFTemplate(const std::string& name);

@@ -43,15 +43,36 @@ std::filesystem::path TCouchDBFileSystem::DocumentFile(const std::string& dbName
 
 CouchJson TCouchDBFileSystem::GetDocument(const std::string& dbName, const std::string& docId) {
     try {
-        std::filesystem::path file = DocumentFile(dbName, docId);
-        std::filesystem::create_directories(file.parent_path());
-        if (!std::filesystem::exists(file)) return CouchJson::object();
-        // Callers read members of the answer: a file holding anything but an object holds no document.
-        CouchJson document = ParseBoundedJson<CouchJson>(TStr::ReadUnicodeSafe(file));
-        return document.is_object() ? document : CouchJson::object();
+        std::filesystem::create_directories(DocumentFile(dbName, docId).parent_path());
+        return ReadDocument(dbName, docId);
     } catch (const std::exception&) {
         return CouchJson::object();
     }
+}
+
+CouchJson TCouchDBFileSystem::ReadDocument(const std::string& dbName, const std::string& docId) const {
+    const std::filesystem::path file = DocumentFile(dbName, docId);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return CouchJson::object();
+    std::string text;
+    try {
+        text = TStr::ReadUnicodeSafe(file);
+    } catch (const std::runtime_error& e) {
+        // The message names the file already: only its cause is kept.
+        std::string_view cause = e.what();
+        const std::string named = "Error reading file " + file.string() + ": ";
+        if (cause.starts_with(named)) cause.remove_prefix(named.size());
+        throw EUnreadableDocument(file, std::string(cause));
+    }
+    CouchJson document;
+    try {
+        document = ParseJsonDocument<CouchJson>(text);
+    } catch (const EJsonText& e) {
+        throw EUnreadableDocument(file, e.what());
+    }
+    // Callers read members of the answer: a file holding anything but an object holds no document.
+    if (!document.is_object()) throw EUnreadableDocument(file, "no JSON object");
+    return document;
 }
 
 bool TCouchDBFileSystem::IsDocumentAvailable(const std::string& dbName, const std::string& docId) {

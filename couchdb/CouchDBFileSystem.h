@@ -11,10 +11,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace mv {
+
+/// A document file that exists but cannot be read as a document; the message names the file
+/// and says why (for a text that is not JSON: the line, the column and the reader's reason).
+class EUnreadableDocument : public std::runtime_error {
+public:
+    EUnreadableDocument(const std::filesystem::path& file, const std::string& reason)
+        : std::runtime_error(file.string() + ": " + reason) {}
+};
 
 class TCouchDBFileSystem final : public ICouchDB {
 public:
@@ -30,6 +39,11 @@ public:
     /// The document from its file; {} when it is missing, unreadable or not JSON. Creates the
     /// database's folder. Never throws.
     CouchJson GetDocument(const std::string& dbName, const std::string& docId) override;
+    /// The document from its file; {} when there is no file. Throws EUnreadableDocument when
+    /// the file cannot be read or holds no JSON object. Creates nothing.
+    CouchJson ReadDocument(const std::string& dbName, const std::string& docId) const;
+    /// The file that holds a document. Throws for a refused name.
+    std::filesystem::path DocumentFile(const std::string& dbName, const std::string& docId) const;
     /// Whether the document's file exists. Creates nothing.
     bool IsDocumentAvailable(const std::string& dbName, const std::string& docId) override;
     /// Writes the document unchanged to the file named by its "_id" and answers {}. The file is
@@ -109,7 +123,6 @@ public:
 
 private:
     std::filesystem::path DatabaseFolder(const std::string& dbName) const;
-    std::filesystem::path DocumentFile(const std::string& dbName, const std::string& docId) const;
 
     std::string root_;
 };

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ class BoundedJsonBuilder {
 public:
     using string_t = typename JsonT::string_t;
 
-    BoundedJsonBuilder(JsonT& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
+    BoundedJsonBuilder(JsonT& root, int maxDepth, std::size_t* errorPosition = nullptr)
+        : root_(root), maxDepth_(maxDepth), errorPosition_(errorPosition) {}
 
     bool null() { return Add(nullptr), true; }
     bool boolean(bool value) { return Add(value), true; }
@@ -55,7 +57,8 @@ public:
     // The reader hands over its own error (a parse error, or out of range for a number too
     // large), which is thrown as the library's parse would throw it.
     template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
+        if (errorPosition_) *errorPosition_ = position;
         throw error;
     }
 
@@ -83,8 +86,9 @@ private:
 
     JsonT& root_;
     int maxDepth_;
-    std::vector<JsonT*> open_;  // the containers being filled, outermost first
-    JsonT* member_ = nullptr;   // the member whose key was read last
+    std::size_t* errorPosition_;  // where the reader stopped, when the caller asks
+    std::vector<JsonT*> open_;    // the containers being filled, outermost first
+    JsonT* member_ = nullptr;     // the member whose key was read last
 };
 
 }  // namespace detail
@@ -96,6 +100,49 @@ JsonT ParseBoundedJson(std::string_view text, int maxDepth = kMaxJsonDepth) {
     JsonT value;
     detail::BoundedJsonBuilder<JsonT> builder(value, maxDepth);
     JsonT::sax_parse(text.begin(), text.end(), &builder);
+    return value;
+}
+
+/// A text that is not JSON, told for a person: "line 3, column 14: <the reader's reason>".
+class EJsonText : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+
+/// The reader's reason without the library's error code and its own position text.
+inline std::string JsonReason(const nlohmann::json::exception& error) {
+    std::string_view text = error.what();
+    if (text.starts_with("[json.exception.")) text.remove_prefix(std::min(text.size(), text.find("] ") + 2));
+    if (text.starts_with("parse error")) text.remove_prefix(std::min(text.size(), text.find(": ") + 2));
+    return std::string(text);
+}
+
+/// "line L, column C" of the byte `position` (counted from 1, as the reader counts it).
+inline std::string LineAndColumn(std::string_view text, std::size_t position) {
+    const std::string_view before = text.substr(0, std::min(position, text.size()));
+    const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const auto lines = std::count(before.begin(), before.end(), '\n');
+    return "line " + std::to_string(lines + 1) + ", column " + std::to_string(before.size() - lineStart);
+}
+
+}  // namespace detail
+
+/// As ParseBoundedJson, but every failure is an EJsonText that says where reading stopped and
+/// why, for a person to mend the text.
+template <class JsonT = nlohmann::ordered_json>
+JsonT ParseJsonDocument(std::string_view text, int maxDepth = kMaxJsonDepth) {
+    JsonT value;
+    std::size_t errorPosition = 0;
+    detail::BoundedJsonBuilder<JsonT> builder(value, maxDepth, &errorPosition);
+    try {
+        JsonT::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const nlohmann::json::exception& e) {
+        throw EJsonText(detail::LineAndColumn(text, errorPosition) + ": " + detail::JsonReason(e));
+    } catch (const EJsonTooDeep& e) {
+        throw EJsonText(e.what());
+    }
     return value;
 }
 

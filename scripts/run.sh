@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${MV_BUILD_DIR:-$root/build}
 allusers=${ALLUSERSPROFILE:-/var/lib}
-documents=${XDG_DOCUMENTS_DIR:-$HOME/Documents}
+# The home folder as the program takes it: HOME, else the account's entry in the password database.
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+documents=${XDG_DOCUMENTS_DIR:-$home/Documents}
 program=$build/app/MVReport
 fixture=$build/tools/fixture/mv-fixture
 

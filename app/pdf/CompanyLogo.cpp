@@ -1,5 +1,6 @@
 #include "app/pdf/CompanyLogo.h"
 
+#include "foundation/OwnFolders.h"
 #include "foundation/detail/AtomicFile.h"
 
 #include <system_error>
@@ -38,7 +39,7 @@ void RefreshCompanyLogo(const fs::path& source, const fs::path& copy) {
     }
     const std::string bytes = LogoBytes(source);
     if (Holds(copy, bytes)) return;
-    fs::create_directories(copy.parent_path());
+    MakeOwnFolderFor(copy);
     detail::WriteWholeFile(copy, bytes);
 }
 

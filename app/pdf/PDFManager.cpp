@@ -5,6 +5,7 @@
 #include "app/pdf/PageSetup.h"
 #include "app/pdf/ParallelSendEmail.h"
 #include "foundation/BoundedJson.h"
+#include "foundation/OwnFolders.h"
 #include "tasks/DebugOutput.h"
 
 #include <asio/post.hpp>
@@ -158,7 +159,7 @@ void TPDFManager::ApplyTemplate(const std::string& job, const std::string& sheet
     FWindowHeight = window.height;
     FWindowWidth = window.width;
     FMargin = window.margin;
-    fs::create_directories(FPath);
+    MakeOwnFolder(FPath);
     RefreshCompanyLogo(TextOf(layout, "company_logo"), FPath / kLogoFile);
 }
 

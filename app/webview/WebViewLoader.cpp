@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/webview/detail/Desktop.h"
+#include "foundation/OwnFolders.h"
 #include "foundation/Settings.h"
 
 namespace mv::webview {
@@ -54,9 +55,8 @@ WebViewLoader::~WebViewLoader() = default;
 // A window without tabs opens only with a real page; this one stays empty until the
 // main view navigates.
 std::string WebViewLoader::WriteAppStartPage() const {
-    std::error_code ignored;
-    std::filesystem::create_directories(options_.userDataFolder, ignored);
     const auto page = options_.userDataFolder / "start.html";
+    MakeOwnFolderFor(page);
     std::ofstream(page) << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"
                         << EscapedHtml(options_.windowTitle) << "</title></head><body></body></html>\n";
     return "file://" + page.string();

@@ -73,14 +73,109 @@ TEST_F(AppConfigTest, AnExistingDocumentIsReadAndAnOldHostListIsUpgradedAtTheNex
     EXPECT_EQ(stored["active_monitor"], 1);
 }
 
-TEST_F(AppConfigTest, AnUnreadableDocumentGivesAnEmptyRecordWithoutAMessage) {
+// One slip in a hand edit must not cost the shop its set-up: the document is named with the
+// reader's reason and position, kept byte for byte (and copied beside it), and no change saved
+// afterwards writes the empty record over it; the program goes on.
+TEST_F(AppConfigTest, AnUnreadableDocumentIsToldKeptAndNeverSavedOver) {
+    const std::string hosts = R"("remote_hosts": [{"name": "Press 1", "ip": "127.0.0.2"}], "language": "de")";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"a comma after the last member", "{\n  " + hosts + ",\n}\n",
+         "line 3, column 1: syntax error while parsing object key - unexpected '}'"},
+        {"a number no double holds", "{" + hosts + ", \"ui_zoom_level\": 1e400}", "number overflow parsing '1e400'"},
+        {"a truncated file", "{" + hosts + ", \"pdf_con",
+         "line 1, column 85: syntax error while parsing object key - invalid string: missing closing quote"},
+        {"an empty file", "", "line 1, column 0: syntax error while parsing value - unexpected end of input"},
+        {"no object", "[" + std::string(R"({"name": "Press 1", "ip": "127.0.0.2"})") + "]", "no JSON object"},
+        {"nested too deep",
+         "{" + hosts + R"(, "disabled_graphs": )" + std::string(600, '[') + std::string(600, ']') + "}",
+         "JSON text nested deeper than 512 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFolderFixture folders;
+        const auto file = folders.StoredConfigFile();
+        std::filesystem::create_directories(file.parent_path());
+        WriteFile(file, c.bytes);
+        AppUnderTest under(loop, folders);
+        EXPECT_TRUE(under.app->Config().remote_hosts.empty());
+        ASSERT_EQ(under.page.Messages().size(), 1u);
+        const std::string message = under.page.Messages()[0];
+        EXPECT_TRUE(message.starts_with("The configuration could not be read; it is kept as it is")) << message;
+        EXPECT_NE(message.find(file.string() + ": "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        const auto copy = file.parent_path() / "config-report.json.unreadable";
+        EXPECT_NE(message.find("(copy: " + copy.string() + ")"), std::string::npos) << message;
+        EXPECT_EQ(ReadFile(copy), c.bytes);
+
+        // Changes made now reach the page, never the file.
+        under.Call("PersistJobSorting", R"({"field": "name", "direction": 1})");
+        under.Call("SetActiveMonitor", "1");
+        under.Call("AddNewPDF", R"({"originalName": "", "name": "Daily"})");
+        under.Call("SetLanguage", "en");
+        EXPECT_EQ(under.page.Messages().size(), 1u) << under.page.Messages().back();
+        EXPECT_EQ(under.page.CommitNames().size(), 5u) << "LoadConfig four times and setLanguage";
+        EXPECT_EQ(under.app->Config().joblist_sorting_field, "name");
+        EXPECT_EQ(ReadFile(file), c.bytes);
+
+        // A second start finds the same bytes: the copy is not made again.
+        AppUnderTest again(loop, folders);
+        EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "config-report.json.unreadable-2"));
+
+        // Settings saved as a whole document replace it deliberately; the copy stays.
+        under.Call("SaveConfig", R"({"language": "de", "remote_hosts": [{"name": "New", "ip": "127.0.0.3"}]})");
+        EXPECT_EQ(folders.StoredConfig()["remote_hosts"][0]["name"], "New");
+        under.Call("SetActiveMonitor", "2");
+        EXPECT_EQ(folders.StoredConfig()["active_monitor"], 2);
+        EXPECT_EQ(ReadFile(copy), c.bytes);
+    }
+}
+
+// Forms that earlier versions stored are read as before, without a word: a document in 8-bit
+// text and one whose members have other types.
+TEST_F(AppConfigTest, OlderAndOddlyTypedDocumentsAreReadMemberByMember) {
     AppFolderFixture folders;
     std::filesystem::create_directories(folders.StoredConfigFile().parent_path());
-    WriteFile(folders.StoredConfigFile(), "{ not json");
+    WriteFile(folders.StoredConfigFile(),
+              "{\"language\": \"de\", \"pdf_config\": [{\"name\": \"R\xE9sum\xE9\"}], "
+              "\"active_monitor\": \"2\", \"remote_hosts\": {\"ip\": 1}}");
     AppUnderTest under(loop, folders);
-    EXPECT_TRUE(under.app->Config().remote_hosts.empty());
-    EXPECT_EQ(under.app->Config().language, "");
     EXPECT_TRUE(under.page.Messages().empty());
+    EXPECT_EQ(under.app->Config().language, "de");
+    ASSERT_EQ(under.app->Config().pdf_config.size(), 1u);
+    EXPECT_EQ(under.app->Config().pdf_config[0].name, "R\xC3\xA9sum\xC3\xA9");
+    EXPECT_EQ(under.app->Config().active_monitor, 0);
+    under.Call("PersistJobSorting", R"({"field": "name", "direction": 1})");
+    EXPECT_EQ(folders.StoredConfig()["joblist_sorting_field"], "name");
+}
+
+// A stored zoom of 1e9 would blank the page before its settings could be reached.
+TEST_F(AppConfigTest, UnusableValuesAreBroughtIntoRangeAndThePageIsTold) {
+    AppFolderFixture folders;
+    std::filesystem::create_directories(folders.StoredConfigFile().parent_path());
+    WriteFile(folders.StoredConfigFile(),
+              R"({"language": "en", "ui_zoom_level": 1e9, "pdf_config": [{"name": "Wide", "margin": -3}]})");
+    AppUnderTest under(loop, folders);
+    under.Call("BrowserCreated");
+    EXPECT_EQ(under.page.Of("zoom").at(0).value, 5.0);
+    under.Call("InitialLoad");
+    const auto notices = under.page.Of("event", "info_with_title");
+    ASSERT_EQ(notices.size(), 1u);
+    const Json notice = Json::parse(notices[0].value.get<std::string>());
+    EXPECT_EQ(notice["title"], "Settings brought into range");
+    EXPECT_EQ(notice["message"],
+              "These values could not be used and were replaced: pdf_config[0].margin -3 → 0; "
+              "ui_zoom_level 1000000000 → 5");
+
+    under.page.Clear();
+    under.Call("SaveConfig", R"({"language": "en", "ui_zoom_level": 1e-6})");
+    EXPECT_EQ(folders.StoredConfig()["ui_zoom_level"], 0.25);
+    const auto saved = under.page.Of("event", "info_with_title");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NE(saved[0].value.get<std::string>().find("ui_zoom_level 1e-06 → 0.25"), std::string::npos);
 }
 
 TEST_F(AppConfigTest, SavingAPageDocumentReplacesTheRecordAndCommitsIt) {
@@ -133,12 +228,10 @@ TEST_F(AppConfigTest, AFailedSaveShowsItsMessageAndCommitsNothing) {
 
 TEST_F(AppConfigTest, MessagesBeforeThePageExistsAreShownOnceItIsSet) {
     AppFolderFixture folders;
-    std::filesystem::create_directories(folders.StoredConfigFile().parent_path());
-    std::filesystem::create_directories(folders.StoredConfigFile() / "blocked");
     RecordingDesktop desktop;
     FakeDialogs dialogs(loop.Context());
     TAppMVReport app("file:///ui/index.html#", folders.Folders(), {loop, dialogs, desktop, {}, {}});
-    app.SaveConfig("");
+    app.SaveConfig("{ not json");
     RecordingPage page;
     app.SetChrome(&page);
     ASSERT_EQ(page.Messages().size(), 1u);
@@ -164,6 +257,17 @@ TEST_F(AppConfigTest, LanguagesComeFromTheLanguageFolder) {
         ASSERT_EQ(under.page.Messages().size(), 1u) << c.reason;
         EXPECT_TRUE(under.page.Messages()[0].starts_with("Error loading language: ")) << under.page.Messages()[0];
         EXPECT_TRUE(under.page.CommitNames().empty()) << c.reason;
+    }
+    // Valid JSON that is no object is no language: refused like a text that is not JSON.
+    for (const char* notAnObject : {"null", "[]", R"(["Deutsch"])", "3", R"("Deutsch")", "true"}) {
+        folders.WriteLanguage("odd", notAnObject);
+        under.page.Clear();
+        under.app->LoadLanguage("odd");
+        ASSERT_EQ(under.page.Messages().size(), 1u) << notAnObject;
+        EXPECT_EQ(
+            under.page.Messages()[0],
+            "Error loading language: " + folders.Folders().LanguageFile("odd").string() + " holds no JSON object");
+        EXPECT_TRUE(under.page.CommitNames().empty()) << notAnObject;
     }
     // A refused code is neither kept nor saved.
     under.page.Clear();

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace mv {
 namespace {
@@ -59,6 +61,18 @@ TEST(AppFoldersTest, DefaultsWithoutTheVariables) {
     const TAppFolders folders = TAppFolders::FromEnvironment();
     EXPECT_EQ(folders.UIRootAddress(), "file:///var/lib/Kaldo/ui/report/index.html#");
     EXPECT_EQ(folders.documents, "/home/op/Documents");
+}
+
+// /tmp/Documents could be laid out first by any local account.
+TEST(AppFoldersTest, WithoutHomeTheAccountsOwnHomeFolderIsTaken) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    ScopedEnvironment env;
+    env.Set("XDG_DOCUMENTS_DIR", nullptr);
+    for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+        env.Set("HOME", home);
+        EXPECT_EQ(TAppFolders::FromEnvironment().documents, std::filesystem::path(account->pw_dir) / "Documents");
+    }
 }
 
 TEST(AppFoldersTest, AFolderNameIsEscapedInTheAddress) {

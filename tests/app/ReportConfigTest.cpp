@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueRuleCase{"empty paper", R"({"pdf_config": [{"name": "X", "paper": ""}]})", "/pdf_config/0/paper", "A4"},
         ValueRuleCase{"no paper", R"({"pdf_config": [{"name": "X"}]})", "/pdf_config/0/paper", "A4"},
-        ValueRuleCase{"other paper kept", R"({"pdf_config": [{"paper": "B5"}]})", "/pdf_config/0/paper", "B5"},
+        ValueRuleCase{"known paper kept", R"({"pdf_config": [{"paper": "Letter"}]})", "/pdf_config/0/paper", "Letter"},
         ValueRuleCase{"zoom 0", R"({"ui_zoom_level": 0})", "/ui_zoom_level", 1.0},
         ValueRuleCase{"no zoom", R"({})", "/ui_zoom_level", 1.0},
         ValueRuleCase{"days 0", R"({"piechart_past_days": 0})", "/piechart_past_days", 7},
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRuleCase{"text of another type", R"({"language": 5})", "/language", ""},
         ValueRuleCase{"number of another type", R"({"active_monitor": "2"})", "/active_monitor", 0},
         ValueRuleCase{"fraction dropped", R"({"fixed_width": 1280.7})", "/fixed_width", 1280},
-        ValueRuleCase{"outside 32 bits", R"({"fixed_height": 1e12})", "/fixed_height", 0},
+        ValueRuleCase{"outside 32 bits", R"({"fixed_height": 1e12})", "/fixed_height", 4320},
         ValueRuleCase{"list of another type", R"({"remote_hosts": {"ip": "x"}})", "/remote_hosts", Json::array()},
         ValueRuleCase{"graphs not an object", R"({"disabled_graphs": [1]})", "/disabled_graphs", Json::object()},
         ValueRuleCase{"section of another type", R"({"pdf_config": [{"print_report": {"g7": 1}}]})",
@@ -106,6 +106,41 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+// A value the program cannot use (a zoom that blanks the page, a margin wider than the paper)
+// gets the default or the nearest usable value, and the change is noted for the user.
+TEST(ReportConfigTest, ValuesOutsideTheirUsableRangeAreReplacedAndNoted) {
+    const struct {
+        const char* stored;
+        const char* pointer;
+        Json used;
+        std::string noted;  // empty: nothing to tell
+    } cases[] = {
+        {R"({"ui_zoom_level": 1e9})", "/ui_zoom_level", 5.0, "ui_zoom_level 1000000000 → 5"},
+        {R"({"ui_zoom_level": 1e-6})", "/ui_zoom_level", 0.25, "ui_zoom_level 1e-06 → 0.25"},
+        {R"({"ui_zoom_level": -2})", "/ui_zoom_level", 0.25, "ui_zoom_level -2 → 0.25"},
+        {R"({"ui_zoom_level": 0.25})", "/ui_zoom_level", 0.25, ""},
+        {R"({"ui_zoom_level": 5})", "/ui_zoom_level", 5.0, ""},
+        {R"({"pdf_config": [{}, {"margin": -3}]})", "/pdf_config/1/margin", 0.0, "pdf_config[1].margin -3 → 0"},
+        {R"({"pdf_config": [{"margin": 1e6}]})", "/pdf_config/0/margin", 50.0, "pdf_config[0].margin 1000000 → 50"},
+        {R"({"pdf_config": [{"margin": 12.5}]})", "/pdf_config/0/margin", 12.5, ""},
+        {R"({"pdf_config": [{"paper": "B5"}]})", "/pdf_config/0/paper", "A4", R"(pdf_config[0].paper "B5" → "A4")"},
+        {R"({"piechart_past_days": -5})", "/piechart_past_days", 1, "piechart_past_days -5 → 1"},
+        {R"({"piechart_past_days": 1e12})", "/piechart_past_days", 3650, "piechart_past_days 1000000000000 → 3650"},
+        {R"({"fixed_width": 1})", "/fixed_width", 0, "fixed_width 1 → 0"},
+        {R"({"fixed_width": 300})", "/fixed_width", 320, "fixed_width 300 → 320"},
+        {R"({"fixed_width": -800})", "/fixed_width", 0, "fixed_width -800 → 0"},
+        {R"({"fixed_height": 100000})", "/fixed_height", 4320, "fixed_height 100000 → 4320"},
+        {R"({"fixed_height": 800})", "/fixed_height", 800, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TConfigCorrections corrections;
+        const auto record = TAppMVReportConfigDoc::FromJson(Json::parse(c.stored), &corrections);
+        EXPECT_EQ(record.ToJson().at(Json::json_pointer(c.pointer)), c.used);
+        EXPECT_EQ(CorrectionsText(corrections), c.noted);
+    }
+}
 
 TEST(ReportConfigTest, ADroppedMemberIsNotWritten) {
     const Json written = TAppMVReportConfigDoc::FromJson(Json::parse(R"({"colour": "red"})")).ToJson();

@@ -57,5 +57,29 @@ TEST(BoundedJsonTest, TextsThatAreNotJsonFailAsTheLibrarysOwnDo) {
     EXPECT_TRUE(TryParseBoundedJson("1e999").is_discarded());
 }
 
+// A person mending a hand-edited file needs the line and column, also where the library's own
+// error has no position (a number too large).
+TEST(BoundedJsonTest, ADocumentThatIsNotJsonIsToldWithLineAndColumn) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\n  \"a\": 1,\n}",
+         "line 3, column 1: syntax error while parsing object key - unexpected '}'; expected "
+         "string literal"},
+        {"{\"zoom\": 1e400}", "line 1, column 14: number overflow parsing '1e400'"},
+        {"[\n[\n",
+         "line 3, column 0: syntax error while parsing value - unexpected end of input; expected '[', "
+         "'{', or a literal"},
+        {"[[[1]]]", "JSON text nested deeper than 2 levels"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            ParseJsonDocument(text, 2);
+            ADD_FAILURE() << text;
+        } catch (const EJsonText& e) {
+            EXPECT_EQ(std::string(e.what()), message) << text;
+        }
+    }
+    EXPECT_EQ(ParseJsonDocument(R"({"a": [1]})"), nlohmann::ordered_json::parse(R"({"a": [1]})"));
+}
+
 }  // namespace
 }  // namespace mv

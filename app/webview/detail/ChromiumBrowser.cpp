@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/webview/detail/PipeTransport.h"
+#include "foundation/OwnFolders.h"
 
 namespace mv::webview::detail {
 namespace {
@@ -24,7 +25,7 @@ int OpenQuietOutput(const std::filesystem::path& logFile) {
 }
 
 Launched Launch(asio::io_context& io, const BrowserLaunch& launch) {
-    std::filesystem::create_directories(launch.userDataFolder);
+    MakeOwnFolder(launch.userDataFolder);
     Pipe commands = Pipe::Open();
     Pipe replies = Pipe::Open();
     int input = open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -1133,6 +1133,11 @@ test('in German the page shows dates, times, numbers, sheet sides and the progra
       'Fehler beim Speichern der Einstellungen: keine Adresse eines Arbeitsplatzes: "127.0.0,5"'],
     ['Data for MorvenaTVI exported', 'Daten für MorvenaTVI exportiert'],
     ['Error on file pick: /home/u/logo.png', 'Fehler bei der Dateiauswahl: /home/u/logo.png'],
+    ['Settings brought into range', 'Einstellungen in den nutzbaren Bereich gebracht'],
+    ['These values could not be used and were replaced: ui_zoom_level 1000000000 → 5',
+      'Diese Werte waren nicht nutzbar und wurden ersetzt: ui_zoom_level 1000000000 → 5'],
+    ['Error loading language: Folder of another account: /tmp/Documents/Kaldo/lang',
+      'Fehler beim Laden der Sprache: Ordner eines anderen Benutzerkontos, nicht verwendet: /tmp/Documents/Kaldo/lang'],
     ['A text of no program', 'A text of no program'],
   ];
   for (const [sent, shown] of texts) equal(programText(sent), shown, sent);

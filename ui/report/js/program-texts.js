@@ -20,6 +20,7 @@ const WHOLE_TEXTS = new Map([
   ['No recipient given', 'program_mail_no_recipient'],
   ['Error registering host object', 'program_error_host_object'],
   ['OK', 'program_ok'],
+  ['Settings brought into range', 'program_config_corrected_title'],
 ]);
 
 // Texts that the program sends with a variable part after them (a server's reason, a file
@@ -48,6 +49,12 @@ const PREFIXES = [
   ['File not found: ', 'program_file_not_found'],
   ['Unknown host function: ', 'program_unknown_host_function'],
   ['not a workstation address: ', 'program_not_an_address'],
+  ['The configuration could not be read; it is kept as it is, and changed settings are saved into it only when the settings are saved: ', 'program_config_unreadable'],
+  ['These values could not be used and were replaced: ', 'program_config_corrected'],
+  ['Folder of another account: ', 'program_foreign_folder'],
+  ['Folder that other accounts may change: ', 'program_open_folder'],
+  ['Link of another account: ', 'program_foreign_link'],
+  ['Not a folder: ', 'program_not_a_folder'],
 ];
 
 // A reason inside a reason inside a reason is as deep as the program goes.
