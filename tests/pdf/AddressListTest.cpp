@@ -73,10 +73,47 @@ TEST(AddressListTest, RefusesWhatIsNoListAndSaysWhere) {
     EXPECT_EQ(ParseAddressList(many).size(), 500u);
 }
 
-TEST(AddressListTest, ASenderIsExactlyOneMailbox) {
-    EXPECT_EQ(ParseMailbox("Druckerei Süd <press@x.test>"), (Mailbox{"Druckerei Süd", "press@x.test"}));
-    EXPECT_THROW(ParseMailbox("a@x.test, b@x.test"), AddressListError);
-    EXPECT_THROW(ParseMailbox(""), AddressListError);
+// A sender as stored by earlier versions: the name before '<' need not be quoted.
+TEST(AddressListTest, ASenderIsOneMailboxWhoseNameIsEverythingBeforeTheLastAngle) {
+    const struct {
+        std::string text;
+        Mailbox expected;
+    } cases[] = {
+        {"Druckerei Meier, Abt. Druck <press@example.test>", {"Druckerei Meier, Abt. Druck", "press@example.test"}},
+        {"Druckerei Süd <press@x.test>", {"Druckerei Süd", "press@x.test"}},
+        {R"("Doe, John" <john@x.test>)", {"Doe, John", "john@x.test"}},
+        {R"("a <b>" <c@x.test>)", {"a <b>", "c@x.test"}},
+        {" Meier;\r\n  Druck (Nacht)\t<p@x.test> ", {"Meier; Druck (Nacht)", "p@x.test"}},
+        {R"("Doe, John <john@x.test>)", {"\"Doe, John", "john@x.test"}},
+        {"press@x.test", {"", "press@x.test"}},
+        {"<press@x.test>", {"", "press@x.test"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseMailbox(c.text), c.expected);
+    }
+
+    const struct {
+        std::string text;
+        const char* error;
+    } refused[] = {
+        {"", "expected exactly one address"},
+        {"a@x.test, b@x.test", "expected exactly one address"},
+        {"Meier <a@x.test>, Berg <b@x.test>", "expected exactly one address"},
+        {"Meier, Abt. <a..b@x.test>", "expected a local part of 7-bit atoms joined by dots"},
+        {"Meier <a@x.test> Druck", "expected ',' between addresses at character 18"},
+        {"Meier, Abt. <a@x.test", "expected '>' after the address at character 22"},
+        {"Meier,\x01Druck <a@x.test>", "expected no control character in the name"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        try {
+            ParseMailbox(c.text);
+            ADD_FAILURE() << "read as a sender";
+        } catch (const AddressListError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.error));
+        }
+    }
 }
 
 }  // namespace

@@ -203,6 +203,31 @@ TEST_F(SendEmailTest, RecipientsAreReadAsAnAddressList) {
     EXPECT_FALSE(server.WaitForMessages(1, std::chrono::milliseconds(300)));
 }
 
+// A sender stored by earlier versions, with a comma in its unquoted name, still sends; the
+// name travels quoted (or encoded beyond ASCII).
+TEST_F(SendEmailTest, ASenderWithAnUnquotedNameSends) {
+    test::SmtpPeer server;
+    Trust(server);
+    const struct {
+        std::string from;
+        std::string decodedFrom;
+    } cases[] = {
+        {"Druckerei Meier, Abt. Druck <press@example.test>", R"("Druckerei Meier, Abt. Druck" <press@example.test>)"},
+        {"Druckerei Süd, Werk 2 <press@example.test>", R"("Druckerei Süd, Werk 2" <press@example.test>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        server.ClearMessages();
+        const MailRun run = RunMailTask(Request(server, {{"smtp_from", c.from}}), report);
+        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
+        ASSERT_TRUE(server.WaitForMessages(1));
+        const auto mail = server.Messages()[0];
+        EXPECT_EQ(mail.mailFrom, "press@example.test");
+        EXPECT_EQ(mail.decoded.at("From"), c.decodedFrom);
+        EXPECT_TRUE(HeadersAreFoldedAscii(mail.message)) << mail.message.substr(0, 600);
+    }
+}
+
 TEST_F(SendEmailTest, NothingIsSentWithoutTls) {
     {
         SCOPED_TRACE("a server without STARTTLS");
