@@ -164,6 +164,8 @@ private:
     std::string FActiveHost;
     bool FPreventJobLoadNavigation = false;
     std::string FTargetPrintFile;
+    /// The folder of the file chosen for the last report; empty before the first.
+    std::filesystem::path FLastReportFolder;
     /// No save dialog could be shown for the report being made: the page is told where it stays.
     bool FTargetDialogNotShown = false;
     std::string FPrintingJobName;

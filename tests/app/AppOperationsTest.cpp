@@ -363,6 +363,28 @@ TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {
     EXPECT_EQ(under.app->PrintingJobName(), "job-2");
 }
 
+// The job's name is proposed as a file name, never as a path, in the folder of the last report,
+// else in Documents: never in the program's working folder.
+TEST_F(AppOperationsTest, TheReportIsProposedAsASafeNameWhereTheLastReportWent) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    const auto documents = folders.Folders().documents;
+    const auto reports = documents / "Berichte";
+    std::filesystem::create_directories(reports);
+    under.dialogs.answers = {(reports / "first.pdf").string(), std::nullopt};
+
+    under.Call("PrintPDF", Json{{"reportType", "Job report"}, {"job", "12/18入稿 チラシ#2 (再版)"}}.dump());
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 1; }, 5s));
+    under.Call("SelectPDFDestination", "Job: A/B");
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 2; }, 5s));
+
+    ASSERT_EQ(under.dialogs.saveRequests.size(), 2u);
+    EXPECT_EQ(under.dialogs.saveRequests[0].proposedName, "12_18入稿 チラシ#2 (再版)");
+    EXPECT_EQ(under.dialogs.saveRequests[0].folder, documents);
+    EXPECT_EQ(under.dialogs.saveRequests[1].proposedName, "Job_ A_B");
+    EXPECT_EQ(under.dialogs.saveRequests[1].folder, reports);
+}
+
 TEST_F(AppOperationsTest, SelectPDFDestinationAloneOnlyChoosesTheTarget) {
     AppFolderFixture folders;
     AppUnderTest under(loop, folders);
