@@ -30,7 +30,9 @@ void TAppMVReport::PrintPDF(const std::string& request) {
     if (FPDFManager) FPDFManager->SetSheetNumber(sheetNumber);
     const Json job = params.value("job", Json());
     FPrintingJobName = job.is_string() ? job.get<std::string>() : std::string();
+    FChoosingReportTarget = true;
     ChooseTargetFile(FPrintingJobName, [this, params] {
+        FChoosingReportTarget = false;
         if (!FPDFManager) return;
         FPDFManager->SetLanguage(FLangFile);
         FPDFManager->PrintPDF(params, FActiveHost);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <sstream>
 #include <random>
 
 namespace mv::test {
@@ -383,6 +385,39 @@ TEST_F(AppOperationsTest, TheReportIsProposedAsASafeNameWhereTheLastReportWent) 
     EXPECT_EQ(under.dialogs.saveRequests[0].folder, documents);
     EXPECT_EQ(under.dialogs.saveRequests[1].proposedName, "Job_ A_B");
     EXPECT_EQ(under.dialogs.saveRequests[1].folder, reports);
+}
+
+// Closing while a report waits for its file, is being made or is being mailed asks the page
+// first; a closing that cannot ask leaves a line in the log.
+TEST_F(AppOperationsTest, ClosingDuringAReportAsks) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    const auto asked = [&] { return under.page.Of("event", "CloseDuringReport").size(); };
+
+    under.Call("PrintPDF", R"({"reportType": "Job report", "job": "job-1"})");
+    under.Call("CloseApplication");  // the save dialog has not answered yet
+    EXPECT_EQ(asked(), 1u);
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 1; }, 5s));
+    under.producer->underWay = true;
+    under.Call("CloseApplication");
+    EXPECT_EQ(asked(), 2u);
+    EXPECT_EQ(under.closeRequests, 0);
+    under.Call("CloseDroppingReport");
+    EXPECT_EQ(under.closeRequests, 1);
+
+    std::stringstream log;
+    std::streambuf* const standardError = std::cerr.rdbuf(log.rdbuf());
+    under.app->CloseWithoutAsking("ended by signal 15 (Terminated)");
+    under.producer->underWay = false;
+    under.app->CloseWithoutAsking("ended by signal 1 (Hangup)");
+    std::cerr.rdbuf(standardError);
+    EXPECT_EQ(under.closeRequests, 3);
+    EXPECT_EQ(log.str(),
+              "MVReport: ended by signal 15 (Terminated) while a report was being made or mailed; it was dropped\n");
+
+    under.Call("CloseApplication");
+    EXPECT_EQ(under.closeRequests, 4);
+    EXPECT_EQ(asked(), 2u);
 }
 
 TEST_F(AppOperationsTest, SelectPDFDestinationAloneOnlyChoosesTheTarget) {
