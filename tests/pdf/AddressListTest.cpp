@@ -10,6 +10,17 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// What `read` says of `text` that it cannot read; empty when it reads it.
+template <typename Read>
+std::string RefusalOf(Read read, const std::string& text) {
+    try {
+        read(text);
+        return "";
+    } catch (const AddressListError& e) {
+        return e.what();
+    }
+}
+
 TEST(AddressListTest, ReadsMailboxesGroupsQuotedNamesAndComments) {
     const struct {
         std::string text;
@@ -59,12 +70,7 @@ TEST(AddressListTest, RefusesWhatIsNoListAndSaysWhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
-        try {
-            ParseAddressList(c.text);
-            ADD_FAILURE() << "read as a list";
-        } catch (const AddressListError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.error));
-        }
+        EXPECT_THAT(RefusalOf(ParseAddressList, c.text), HasSubstr(c.error));
     }
     std::string many;
     for (int i = 0; i <= 500; ++i) many += "a" + std::to_string(i) + "@x.test,";
@@ -107,12 +113,7 @@ TEST(AddressListTest, ASenderIsOneMailboxWhoseNameIsEverythingBeforeTheLastAngle
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.text);
-        try {
-            ParseMailbox(c.text);
-            ADD_FAILURE() << "read as a sender";
-        } catch (const AddressListError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.error));
-        }
+        EXPECT_THAT(RefusalOf(ParseMailbox, c.text), HasSubstr(c.error));
     }
 }
 
