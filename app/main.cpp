@@ -10,9 +10,9 @@
 
 #include <csignal>
 #include <cstring>
-#include <string>
 #include <exception>
 #include <iostream>
+#include <string>
 
 int main() {
     using namespace mv;
