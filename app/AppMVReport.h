@@ -72,7 +72,11 @@ public:
     void InitialLoad();
     void AddNewPDF(const std::string& payload);
     void BrowserCreated();
+    /// Closes the main form; while a report is being made or mailed the page is asked first
+    /// (the event "CloseDuringReport"), and closes with CloseDroppingReport.
     void CloseApplication();
+    /// Closes the main form even while a report is under way: the page's answer to the question.
+    void CloseDroppingReport();
     void LoadJob(const std::string& payload);
     void LoadMeasurementAround(const std::string& payload);
     void MinimizeApplication();
@@ -102,6 +106,12 @@ public:
     void CancelSearchForIPs();
     /// Starts a CTP export of the selected measurements (JSON text) of the active host.
     void ExportTVI(const std::string& measurements);
+
+    /// A closing that cannot ask (a signal, the session's end): a report under way is dropped
+    /// with a line in the program's log (standard error) that names `cause`.
+    void CloseWithoutAsking(const std::string& cause);
+    /// A report is waiting for its file to be chosen, being made or being mailed.
+    bool ReportUnderWay() const;
 
     // ---- Worker handlers (main thread) ----
     void OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific);
@@ -181,6 +191,10 @@ private:
     std::string FActiveHost;
     bool FPreventJobLoadNavigation = false;
     std::string FTargetPrintFile;
+    /// A report waits for the save dialog's answer before it starts.
+    bool FChoosingReportTarget = false;
+    /// The folder of the file chosen for the last report; empty before the first.
+    std::filesystem::path FLastReportFolder;
     /// No save dialog could be shown for the report being made: the page is told where it stays.
     bool FTargetDialogNotShown = false;
     std::string FPrintingJobName;

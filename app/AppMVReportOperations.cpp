@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <utility>
 
 namespace mv {
@@ -73,6 +74,7 @@ void TAppMVReport::PublishPageOperations() {
     ops.Publish("AddNewPDF", [this](const std::string& text) { AddNewPDF(text); });
     ops.Publish("BrowserCreated", [this] { BrowserCreated(); });
     ops.Publish("CloseApplication", [this] { CloseApplication(); });
+    ops.Publish("CloseDroppingReport", [this] { CloseDroppingReport(); });
     ops.Publish("LoadJob", [this](const std::string& text) { LoadJob(text); });
     ops.Publish("LoadMeasurementAround", [this](const std::string& text) { LoadMeasurementAround(text); });
     ops.Publish("MinimizeApplication", [this] { MinimizeApplication(); });
@@ -136,7 +138,22 @@ void TAppMVReport::BrowserCreated() {
 }
 
 void TAppMVReport::CloseApplication() {
+    if (ReportUnderWay() && FChromeMaster) return FChromeMaster->Broadcast("CloseDuringReport", "");
+    CloseDroppingReport();
+}
+
+void TAppMVReport::CloseDroppingReport() {
     if (FServices.closeApplication) FServices.closeApplication();
+}
+
+void TAppMVReport::CloseWithoutAsking(const std::string& cause) {
+    if (ReportUnderWay())
+        std::cerr << "MVReport: " << cause << " while a report was being made or mailed; it was dropped\n";
+    CloseDroppingReport();
+}
+
+bool TAppMVReport::ReportUnderWay() const {
+    return FChoosingReportTarget || (FPDFManager && FPDFManager->ReportUnderWay());
 }
 
 void TAppMVReport::LoadJob(const std::string& payload) {

@@ -2,6 +2,7 @@
 
 #include "app/AppMVReport.h"
 
+#include "app/ReportFileName.h"
 #include "foundation/BoundedJson.h"
 #include "foundation/OwnFolders.h"
 
@@ -30,7 +31,9 @@ void TAppMVReport::PrintPDF(const std::string& request) {
     if (FPDFManager) FPDFManager->SetSheetNumber(sheetNumber);
     const Json job = params.value("job", Json());
     FPrintingJobName = job.is_string() ? job.get<std::string>() : std::string();
+    FChoosingReportTarget = true;
     ChooseTargetFile(FPrintingJobName, [this, params] {
+        FChoosingReportTarget = false;
         if (!FPDFManager) return;
         FPDFManager->SetLanguage(FLangFile);
         FPDFManager->PrintPDF(params, FActiveHost);
@@ -41,18 +44,20 @@ void TAppMVReport::SelectPDFDestination(const std::string& jobName) {
     ChooseTargetFile(jobName, [] {});
 }
 
-// OK: the chosen file becomes the target; a file of that name stays untouched until a finished
-// report replaces it. Cancel, or no dialog at all: no target, the report stays in the printout
-// folder.
+// The job's name, made a file name, is proposed where the last report went. OK: the chosen
+// file becomes the target; a file of that name stays untouched until a finished report
+// replaces it. Cancel, or no dialog at all: no target, the report stays in the printout folder.
 void TAppMVReport::ChooseTargetFile(const std::string& jobName, std::function<void()> then) {
     webview::SaveFileRequest dialog;
-    dialog.proposedName = jobName;
+    dialog.proposedName = SafeFileName(jobName);
+    dialog.folder = ReportDialogFolder(FLastReportFolder, FFolders.documents);
     std::weak_ptr<bool> alive = FAlive;
     FServices.dialogs.PickSaveFile(dialog, [this, alive, then = std::move(then)](webview::DialogOutcome outcome) {
         if (alive.expired()) return;
         Guarded([&] {
             FTargetDialogNotShown = !outcome.shown;
             FTargetPrintFile = outcome.path.value_or(std::string());
+            if (outcome.path) FLastReportFolder = std::filesystem::path(*outcome.path).parent_path();
             then();
         });
     });

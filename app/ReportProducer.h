@@ -27,6 +27,8 @@ public:
     virtual void PrintPDF(const Json& request, const std::string& host) = 0;
     /// Tells the printing page where the report went.
     virtual void NotifyCompletion(const std::string& payload) = 0;
+    /// A report is being made, or its mail is being sent.
+    virtual bool ReportUnderWay() const = 0;
 };
 
 /// Makes the application object's producer when the object is created; the producer reports

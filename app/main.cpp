@@ -9,8 +9,10 @@
 #include <asio/signal_set.hpp>
 
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
 
 int main() {
     using namespace mv;
@@ -22,10 +24,14 @@ int main() {
         TReportHostForm form(loop, loader, folders, pdf::PDFManagerFactory(loop, loader));
         form.FormCreate();
         form.FormShow();
-        // Ending the program from outside is closing the main form.
-        asio::signal_set stop(loop.Context(), SIGINT, SIGTERM);
-        stop.async_wait([&form](const asio::error_code& error, int) {
-            if (!error) form.Close();
+        // Ending the program from outside (a signal, the end of the session) is closing the main
+        // form without a question.
+        asio::signal_set stop(loop.Context(), SIGINT, SIGTERM, SIGHUP);
+        stop.async_wait([&form](const asio::error_code& error, int signal) {
+            if (!error) {
+                form.App().CloseWithoutAsking("ended by signal " + std::to_string(signal) + " (" + strsignal(signal) +
+                                              ")");
+            }
         });
         std::cerr << TReportHostForm::kCaption << ": showing " << form.Chrome().PageAddress() << '\n';
         loop.Run();

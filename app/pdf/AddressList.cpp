@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace mv::pdf {
 namespace {
@@ -36,7 +37,8 @@ struct Word {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    /// Reads `text` from `start` on; error positions count from the start of `text`.
+    explicit Reader(std::string_view text, std::size_t start = 0) : text_(text), pos_(start) {}
 
     std::vector<Mailbox> List() {
         std::vector<Mailbox> mailboxes;
@@ -48,6 +50,18 @@ public:
             SkipBlanksAndComments();
             if (!AtEnd()) Expect(',', "',' between addresses");
         }
+    }
+
+    // The display name when the whole text is a phrase of words and quoted strings.
+    std::optional<std::string> WholePhrase() {
+        try {
+            std::vector<Word> words = Phrase();
+            SkipBlanksAndComments();
+            if (AtEnd()) return DisplayName(words);
+        } catch (const AddressListError&) {
+            // Not a phrase: the caller takes the text as it stands.
+        }
+        return std::nullopt;
     }
 
 private:
@@ -211,6 +225,26 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A sender's name that is no phrase, as it stands: line breaks and tabs as blanks, runs of
+// blanks as one, none at either end; '<' and '>' would read as a second address.
+std::string PlainDisplayName(std::string_view text) {
+    std::string name;
+    for (char c : text) {
+        if (c == '<' || c == '>') throw AddressListError("Invalid address: expected exactly one address");
+        if (IsAscii(c) && !IsVisibleAscii(c) && !IsBlank(c))
+            throw AddressListError("Invalid address: expected no control character in the name");
+        if (!IsBlank(c)) name += c;
+        else if (!name.empty() && name.back() != ' ') name += ' ';
+    }
+    if (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+Mailbox OnlyMailbox(std::vector<Mailbox> mailboxes) {
+    if (mailboxes.size() != 1) throw AddressListError("Invalid address: expected exactly one address");
+    return std::move(mailboxes.front());
+}
+
 }  // namespace
 
 std::string QuotedString(std::string_view text) {
@@ -229,9 +263,15 @@ std::vector<Mailbox> ParseAddressList(std::string_view text) {
 }
 
 Mailbox ParseMailbox(std::string_view text) {
-    std::vector<Mailbox> mailboxes = ParseAddressList(text);
-    if (mailboxes.size() != 1) throw AddressListError("Invalid address: expected exactly one address");
-    return std::move(mailboxes.front());
+    if (text.size() > kMaxAddressListLength)
+        throw AddressListError("Invalid address list: longer than 65536 characters");
+    const std::size_t open = text.rfind('<');
+    if (open == std::string_view::npos) return OnlyMailbox(Reader(text).List());
+    Mailbox mailbox = OnlyMailbox(Reader(text, open).List());
+    const std::string_view name = text.substr(0, open);
+    std::optional<std::string> phrase = Reader(name).WholePhrase();
+    mailbox.displayName = phrase ? std::move(*phrase) : PlainDisplayName(name);
+    return mailbox;
 }
 
 }  // namespace mv::pdf

@@ -36,7 +36,10 @@ inline constexpr std::size_t kMaxAddresses = 500;
 /// Every mailbox of the list, in order; a group counts as its members. Empty entries (",,") and
 /// comments in parentheses are skipped; line breaks count as blanks. Throws AddressListError.
 std::vector<Mailbox> ParseAddressList(std::string_view text);
-/// Exactly one mailbox. Throws AddressListError.
+/// Exactly one mailbox as a sender is written, where a name need not be quoted: everything
+/// before the last '<' is the display name (read as a list reads it when it is a phrase of
+/// words and quoted strings, else taken as it stands, blanks trimmed), the address between
+/// '<' and '>' is read as in a list. Without '<', one bare address. Throws AddressListError.
 Mailbox ParseMailbox(std::string_view text);
 
 /// `text` as a quoted string: in double quotes, with '"' and '\' escaped.

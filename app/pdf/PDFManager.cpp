@@ -136,6 +136,7 @@ void TPDFManager::PrintPDF(const Json& params, const std::string& host) {
     }
     FWillSendEmail = !TextOf(params, "email").empty();
     FEmailParams = FWillSendEmail ? params : Json::object();
+    FMakingReport = true;
 
     // A view whose browser page does not exist yet (none was made, or it was freed) is made
     // now and navigates as soon as its page exists.
@@ -168,6 +169,7 @@ void TPDFManager::InitialLoad() {
     try {
         CommitSetUp();
     } catch (const std::exception& e) {
+        FMakingReport = false;
         Status(TPDFStatus::pdfError, std::string("Error querying report data: ") + e.what());
         // The page asked from inside its own event: it leaves once that has returned, so that the
         // next report's address loads the page anew.
@@ -196,6 +198,7 @@ void TPDFManager::EngineIsReady() {
 // A load error ends the report: nothing can be laid out without the job.
 void TPDFManager::OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific) {
     if (!error.empty()) {
+        FMakingReport = false;
         Status(TPDFStatus::pdfError, "Error querying report data: " + error);
         if (FPrintingChrome) FPrintingChrome->NavigateBlank();
         return;
@@ -258,6 +261,7 @@ void TPDFManager::FinishReport() {
         Status(TPDFStatus::pdfError, std::string(kJoinError) + (FPageFailure.empty() ? e.what() : FPageFailure));
     }
     tasks::DebugOutput("PDF complete");
+    FMakingReport = false;
     if (FPrintingChrome) FPrintingChrome->NavigateBlank();
     FCompletionNotified = false;
     try {
@@ -276,6 +280,8 @@ void TPDFManager::NotifyCompletion(const std::string& payload) {
     FNotifiedReportFile = payload;
     if (FPrintingChrome) FPrintingChrome->Broadcast("PDF_Complete", payload);
 }
+
+bool TPDFManager::ReportUnderWay() const { return FMakingReport || (FTaskEmail && !FTaskEmail->Finished()); }
 
 void TPDFManager::ReportProgress() {
     Status(TPDFStatus::pdfInProgress, std::to_string(ProgressPercent(FPageProgress, FProgressSteps)));

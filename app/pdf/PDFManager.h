@@ -51,6 +51,7 @@ public:
     void PrintPDF(const Json& params, const std::string& host) override;
     /// Event "PDF_Complete" with `payload` (the report's final place) to the printing view.
     void NotifyCompletion(const std::string& payload) override;
+    bool ReportUnderWay() const override;
     /// Starts the e-mail worker for the report file; an earlier mail task is ended first.
     void SendEmail(const std::string& filePath, const Json& params);
     void MakeVisible();
@@ -115,6 +116,8 @@ private:
     std::shared_ptr<tasks::TaskControl> FTaskEmail;
     bool FWillSendEmail = false;
     Json FEmailParams = Json::object();
+    /// From a report's start to its joined file or its failure; its mail is followed by its task.
+    bool FMakingReport = false;
 
     /// The report's final place as the owner notified it after pdfDone; empty when it did not.
     std::string FNotifiedReportFile;

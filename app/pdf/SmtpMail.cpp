@@ -61,19 +61,21 @@ std::string DateHeader() {
     return text;
 }
 
-// An address text of the request, read as an address list; its errors name the field.
-std::vector<Mailbox> AddressesOf(const std::string& text, const char* field) {
+// An address text of the request as `read` reads it; its errors name the field.
+template <typename Read>
+auto AddressesOf(const std::string& text, const char* field, Read read) {
     try {
-        return ParseAddressList(text);
+        return read(text);
     } catch (const AddressListError& e) {
         throw SmtpError(std::string(field) + ": " + e.what());
     }
 }
 
+// The sender is one mailbox whose name may be written without quotes; none is given when the
+// text is blank.
 Mailbox SenderOf(const std::string& text) {
-    std::vector<Mailbox> sender = AddressesOf(text, "Sender");
-    if (sender.size() > 1) throw SmtpError("Sender: expected one address");
-    return sender.empty() ? Mailbox{} : std::move(sender.front());
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    return AddressesOf(text, "Sender", ParseMailbox);
 }
 
 // ---- libcurl handles, each freed by its owner ----
@@ -139,7 +141,7 @@ SmtpSettings SmtpSettings::FromRequest(const Json& params) {
         settings.password = TextOf(params, "smtp_password");
     }
     settings.from = SenderOf(TextOf(params, "smtp_from"));
-    settings.recipients = AddressesOf(TextOf(params, "email"), "Recipients");
+    settings.recipients = AddressesOf(TextOf(params, "email"), "Recipients", ParseAddressList);
     settings.subject = ReportSubject(TextOf(params, "job"));
     settings.caFile = Settings::Get("smtp_ca_file");
     return settings;

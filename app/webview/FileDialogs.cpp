@@ -102,7 +102,8 @@ DialogTool DialogTool::Find() {
 }
 
 std::vector<std::string> DialogTool::SaveCommand(const SaveFileRequest& request) const {
-    const std::string proposed = WithDefaultExtension(request.proposedName, request.defaultExtension);
+    const std::string name = WithDefaultExtension(request.proposedName, request.defaultExtension);
+    const std::string proposed = request.folder.empty() ? name : (request.folder / name).string();
     if (kind == Kind::KDialog) return {path, "--getsavefilename", proposed, request.filterMask};
     std::vector<std::string> command = {path, "--file-selection", "--save", "--filename=" + proposed,
                                         "--file-filter=" + request.filterMask};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,10 +13,13 @@ namespace mv::webview {
 
 /// A save dialog's set-up.
 struct SaveFileRequest {
+    /// A file name, proposed in `folder`.
     std::string proposedName;
     std::string defaultExtension = "pdf";
     std::string filterMask = "*.pdf";
     bool confirmOverwrite = true;
+    /// The folder the dialog opens in; empty: the dialog program's choice.
+    std::filesystem::path folder;
 };
 
 /// An open dialog's set-up: the kind of existing file it offers.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <sstream>
 #include <random>
 
 namespace mv::test {
@@ -361,6 +363,61 @@ TEST_F(AppOperationsTest, PrintPDFChoosesTheTargetThenStartsTheReport) {
     EXPECT_EQ(under.producer->calls[0], (std::pair<std::string, Json>{"SetSheetNumber", 0}));
     EXPECT_EQ(under.app->TargetPrintFile(), "");
     EXPECT_EQ(under.app->PrintingJobName(), "job-2");
+}
+
+// The job's name is proposed as a file name, never as a path, in the folder of the last report,
+// else in Documents: never in the program's working folder.
+TEST_F(AppOperationsTest, TheReportIsProposedAsASafeNameWhereTheLastReportWent) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    const auto documents = folders.Folders().documents;
+    const auto reports = documents / "Berichte";
+    std::filesystem::create_directories(reports);
+    under.dialogs.answers = {(reports / "first.pdf").string(), std::nullopt};
+
+    under.Call("PrintPDF", Json{{"reportType", "Job report"}, {"job", "12/18入稿 チラシ#2 (再版)"}}.dump());
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 1; }, 5s));
+    under.Call("SelectPDFDestination", "Job: A/B");
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 2; }, 5s));
+
+    ASSERT_EQ(under.dialogs.saveRequests.size(), 2u);
+    EXPECT_EQ(under.dialogs.saveRequests[0].proposedName, "12_18入稿 チラシ#2 (再版)");
+    EXPECT_EQ(under.dialogs.saveRequests[0].folder, documents);
+    EXPECT_EQ(under.dialogs.saveRequests[1].proposedName, "Job_ A_B");
+    EXPECT_EQ(under.dialogs.saveRequests[1].folder, reports);
+}
+
+// Closing while a report waits for its file, is being made or is being mailed asks the page
+// first; a closing that cannot ask leaves a line in the log.
+TEST_F(AppOperationsTest, ClosingDuringAReportAsks) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    const auto asked = [&] { return under.page.Of("event", "CloseDuringReport").size(); };
+
+    under.Call("PrintPDF", R"({"reportType": "Job report", "job": "job-1"})");
+    under.Call("CloseApplication");  // the save dialog has not answered yet
+    EXPECT_EQ(asked(), 1u);
+    ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 1; }, 5s));
+    under.producer->underWay = true;
+    under.Call("CloseApplication");
+    EXPECT_EQ(asked(), 2u);
+    EXPECT_EQ(under.closeRequests, 0);
+    under.Call("CloseDroppingReport");
+    EXPECT_EQ(under.closeRequests, 1);
+
+    std::stringstream log;
+    std::streambuf* const standardError = std::cerr.rdbuf(log.rdbuf());
+    under.app->CloseWithoutAsking("ended by signal 15 (Terminated)");
+    under.producer->underWay = false;
+    under.app->CloseWithoutAsking("ended by signal 1 (Hangup)");
+    std::cerr.rdbuf(standardError);
+    EXPECT_EQ(under.closeRequests, 3);
+    EXPECT_EQ(log.str(),
+              "MVReport: ended by signal 15 (Terminated) while a report was being made or mailed; it was dropped\n");
+
+    under.Call("CloseApplication");
+    EXPECT_EQ(under.closeRequests, 4);
+    EXPECT_EQ(asked(), 2u);
 }
 
 TEST_F(AppOperationsTest, SelectPDFDestinationAloneOnlyChoosesTheTarget) {

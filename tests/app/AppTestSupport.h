@@ -95,8 +95,10 @@ public:
         calls.push_back({"PrintPDF", Json::array({request, host})});
     }
     void NotifyCompletion(const std::string& payload) override { calls.push_back({"NotifyCompletion", payload}); }
+    bool ReportUnderWay() const override { return underWay; }
 
     std::vector<std::pair<std::string, Json>> calls;
+    bool underWay = false;
 };
 
 /// An all-users folder and a documents folder of its own, with the default configuration

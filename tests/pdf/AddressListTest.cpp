@@ -10,6 +10,17 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// What `read` says of `text` that it cannot read; empty when it reads it.
+template <typename Read>
+std::string RefusalOf(Read read, const std::string& text) {
+    try {
+        read(text);
+        return "";
+    } catch (const AddressListError& e) {
+        return e.what();
+    }
+}
+
 TEST(AddressListTest, ReadsMailboxesGroupsQuotedNamesAndComments) {
     const struct {
         std::string text;
@@ -59,12 +70,7 @@ TEST(AddressListTest, RefusesWhatIsNoListAndSaysWhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
-        try {
-            ParseAddressList(c.text);
-            ADD_FAILURE() << "read as a list";
-        } catch (const AddressListError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.error));
-        }
+        EXPECT_THAT(RefusalOf(ParseAddressList, c.text), HasSubstr(c.error));
     }
     std::string many;
     for (int i = 0; i <= 500; ++i) many += "a" + std::to_string(i) + "@x.test,";
@@ -73,10 +79,42 @@ TEST(AddressListTest, RefusesWhatIsNoListAndSaysWhere) {
     EXPECT_EQ(ParseAddressList(many).size(), 500u);
 }
 
-TEST(AddressListTest, ASenderIsExactlyOneMailbox) {
-    EXPECT_EQ(ParseMailbox("Druckerei Süd <press@x.test>"), (Mailbox{"Druckerei Süd", "press@x.test"}));
-    EXPECT_THROW(ParseMailbox("a@x.test, b@x.test"), AddressListError);
-    EXPECT_THROW(ParseMailbox(""), AddressListError);
+// A sender as stored by earlier versions: the name before '<' need not be quoted.
+TEST(AddressListTest, ASenderIsOneMailboxWhoseNameIsEverythingBeforeTheLastAngle) {
+    const struct {
+        std::string text;
+        Mailbox expected;
+    } cases[] = {
+        {"Druckerei Meier, Abt. Druck <press@example.test>", {"Druckerei Meier, Abt. Druck", "press@example.test"}},
+        {"Druckerei Süd <press@x.test>", {"Druckerei Süd", "press@x.test"}},
+        {R"("Doe, John" <john@x.test>)", {"Doe, John", "john@x.test"}},
+        {R"("a <b>" <c@x.test>)", {"a <b>", "c@x.test"}},
+        {" Meier;\r\n  Druck (Nacht)\t<p@x.test> ", {"Meier; Druck (Nacht)", "p@x.test"}},
+        {R"("Doe, John <john@x.test>)", {"\"Doe, John", "john@x.test"}},
+        {"press@x.test", {"", "press@x.test"}},
+        {"<press@x.test>", {"", "press@x.test"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseMailbox(c.text), c.expected);
+    }
+
+    const struct {
+        std::string text;
+        const char* error;
+    } refused[] = {
+        {"", "expected exactly one address"},
+        {"a@x.test, b@x.test", "expected exactly one address"},
+        {"Meier <a@x.test>, Berg <b@x.test>", "expected exactly one address"},
+        {"Meier, Abt. <a..b@x.test>", "expected a local part of 7-bit atoms joined by dots"},
+        {"Meier <a@x.test> Druck", "expected ',' between addresses at character 18"},
+        {"Meier, Abt. <a@x.test", "expected '>' after the address at character 22"},
+        {"Meier,\x01Druck <a@x.test>", "expected no control character in the name"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT(RefusalOf(ParseMailbox, c.text), HasSubstr(c.error));
+    }
 }
 
 }  // namespace

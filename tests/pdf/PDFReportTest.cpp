@@ -274,6 +274,7 @@ protected:
         ASSERT_TRUE(loop_->RunUntil([&] { return dialogs.answers.empty(); }, std::chrono::seconds(5)));
         producer->SetSheetNumber(request.value("reportType", "") == "Sheet report" ? request.value("number", 0) : 0);
         producer->PrintPDF(request, couch_->Host());
+        underWayAtStart = producer->ReportUnderWay();
         const bool ended =
             loop_->RunUntil([&] { return !page.Of("event", "PDF_Complete").empty() || !page.Messages().empty(); },
                             std::chrono::seconds(120));
@@ -307,6 +308,8 @@ protected:
     test::RecordingPage page;
     std::unique_ptr<TAppMVReport> app;
     TPDFManager* producer = nullptr;
+    /// Whether the producer said a report was under way right after it was asked for the last.
+    bool underWayAtStart = false;
     test::TempDir files{"mv-pdf-report"};
     fs::path logo = files.Path() / "logo.png";
 };
@@ -660,6 +663,8 @@ TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) 
     EXPECT_THAT(text, HasSubstr("#" + std::to_string(measurement)));
     EXPECT_THAT(text, HasSubstr("Page 1 of 1"));
     EXPECT_EQ(Progress(), (std::vector<std::string>{"50", "100", "100"}));
+    EXPECT_TRUE(underWayAtStart);
+    EXPECT_FALSE(producer->ReportUnderWay()) << "a report without mail ends with its file";
 }
 
 TEST_F(PDFReportTest, AReportAskedToBeMailedGoesToTheRecipientFromItsFinalPlace) {
@@ -685,6 +690,8 @@ TEST_F(PDFReportTest, AReportAskedToBeMailedGoesToTheRecipientFromItsFinalPlace)
     EXPECT_THAT(mail.message, HasSubstr("filename=\"report.pdf\""));
     EXPECT_THAT(mail.message, HasSubstr("JVBERi0"));  // the attachment begins with %PDF-
     EXPECT_TRUE(fs::exists(target));
+    // The report is under way until its mail's task has ended.
+    EXPECT_TRUE(loop_->RunUntil([&] { return !producer->ReportUnderWay(); }, std::chrono::seconds(30)));
 }
 
 // A logo replaced by another of the same size in bytes: the next report shows the new one.
@@ -764,6 +771,7 @@ TEST_F(PDFReportTest, AReportThatCannotBeMadeSaysWhyAndLeavesTheChosenFileAsItWa
         // The failed report stops: it prints nothing later either.
         loop_->RunFor(std::chrono::seconds(2));
         EXPECT_TRUE(page.Of("event", "PDF_Complete").empty());
+        EXPECT_FALSE(producer->ReportUnderWay());
         EXPECT_EQ(test::ReadFile(target), "last month's report");
         std::error_code ignored;
         fs::remove(producer->PrintoutFolder() / "company_logo", ignored);

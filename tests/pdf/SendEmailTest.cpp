@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace mv::pdf {
 namespace {
@@ -71,6 +72,15 @@ protected:
                      {"smtp_from", "press@example.test"}};
         request.update(changes);
         return request;
+    }
+
+    // Sends one report mail with `changes` to the request; answers what the server received.
+    std::optional<test::ReceivedMail> DeliveredMail(test::SmtpPeer& server, const Json& changes) {
+        server.ClearMessages();
+        const MailRun run = RunMailTask(Request(server, changes), report);
+        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
+        if (!server.WaitForMessages(1)) return std::nullopt;
+        return server.Messages()[0];
     }
 
     test::TempDir folder{"mv-pdf-mail"};
@@ -150,17 +160,13 @@ TEST_F(SendEmailTest, TextBeyondAsciiInHeadersTravelsAsEncodedWords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
-        server.ClearMessages();
-        const MailRun run =
-            RunMailTask(Request(server, {{"job", c.job}, {"smtp_from", c.from}, {"email", c.email}}), report);
-        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
-        ASSERT_TRUE(server.WaitForMessages(1));
-        const auto mail = server.Messages()[0];
-        EXPECT_EQ(mail.decoded.at("Subject"), "MVReport: " + c.job);
-        EXPECT_EQ(mail.decoded.at("From"), c.decodedFrom);
-        EXPECT_EQ(mail.decoded.at("To"), c.decodedTo);
-        EXPECT_EQ(mail.mailFrom, "press@example.test");
-        EXPECT_TRUE(HeadersAreFoldedAscii(mail.message)) << mail.message.substr(0, 600);
+        const auto mail = DeliveredMail(server, {{"job", c.job}, {"smtp_from", c.from}, {"email", c.email}});
+        ASSERT_TRUE(mail.has_value());
+        EXPECT_EQ(mail->decoded.at("Subject"), "MVReport: " + c.job);
+        EXPECT_EQ(mail->decoded.at("From"), c.decodedFrom);
+        EXPECT_EQ(mail->decoded.at("To"), c.decodedTo);
+        EXPECT_EQ(mail->mailFrom, "press@example.test");
+        EXPECT_TRUE(HeadersAreFoldedAscii(mail->message)) << mail->message.substr(0, 600);
     }
 }
 
@@ -185,14 +191,11 @@ TEST_F(SendEmailTest, RecipientsAreReadAsAnAddressList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.email);
-        server.ClearMessages();
-        const MailRun run = RunMailTask(Request(server, {{"email", c.email}}), report);
-        EXPECT_THAT(run.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_DONE)) << run.errorText;
-        ASSERT_TRUE(server.WaitForMessages(1));
-        const auto mail = server.Messages()[0];
-        EXPECT_EQ(mail.rcptTos, c.envelope);
-        EXPECT_EQ(mail.decoded.at("To"), c.decodedTo);
-        EXPECT_TRUE(HeadersAreFoldedAscii(mail.message)) << mail.message.substr(0, 600);
+        const auto mail = DeliveredMail(server, {{"email", c.email}});
+        ASSERT_TRUE(mail.has_value());
+        EXPECT_EQ(mail->rcptTos, c.envelope);
+        EXPECT_EQ(mail->decoded.at("To"), c.decodedTo);
+        EXPECT_TRUE(HeadersAreFoldedAscii(mail->message)) << mail->message.substr(0, 600);
     }
 
     // A list that is not one is refused as a whole: nobody gets a mail meant for others.
@@ -201,6 +204,28 @@ TEST_F(SendEmailTest, RecipientsAreReadAsAnAddressList) {
     EXPECT_THAT(refused.ids, ElementsAre(EMAIL_MSG_STARTING, EMAIL_MSG_ERROR));
     EXPECT_THAT(refused.errorText, HasSubstr("Recipients: Invalid address list"));
     EXPECT_FALSE(server.WaitForMessages(1, std::chrono::milliseconds(300)));
+}
+
+// A sender stored by earlier versions, with a comma in its unquoted name, still sends; the
+// name travels quoted (or encoded beyond ASCII).
+TEST_F(SendEmailTest, ASenderWithAnUnquotedNameSends) {
+    test::SmtpPeer server;
+    Trust(server);
+    const struct {
+        std::string from;
+        std::string decodedFrom;
+    } cases[] = {
+        {"Druckerei Meier, Abt. Druck <press@example.test>", R"("Druckerei Meier, Abt. Druck" <press@example.test>)"},
+        {"Druckerei Süd, Werk 2 <press@example.test>", R"("Druckerei Süd, Werk 2" <press@example.test>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const auto mail = DeliveredMail(server, {{"smtp_from", c.from}});
+        ASSERT_TRUE(mail.has_value());
+        EXPECT_EQ(mail->mailFrom, "press@example.test");
+        EXPECT_EQ(mail->decoded.at("From"), c.decodedFrom);
+        EXPECT_TRUE(HeadersAreFoldedAscii(mail->message)) << mail->message.substr(0, 600);
+    }
 }
 
 TEST_F(SendEmailTest, NothingIsSentWithoutTls) {

@@ -4,6 +4,8 @@
 
 #include <asio/io_context.hpp>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <poll.h>
 
 #include "TempFolder.h"
@@ -99,6 +101,11 @@ TEST(DialogTool, BuildsTheDialogCommands) {
     EXPECT_EQ(kdialog.SaveCommand(SaveFileRequest{"a.pdf"}),
               (std::vector<std::string>{"/usr/bin/kdialog", "--getsavefilename", "a.pdf", "*.pdf"}));
     EXPECT_EQ(kdialog.FolderCommand(), (std::vector<std::string>{"/usr/bin/kdialog", "--getexistingdirectory"}));
+    // A name proposed in a folder opens the dialog there, whatever the working folder.
+    SaveFileRequest inFolder{"Job 12"};
+    inFolder.folder = "/home/op/Reports";
+    EXPECT_EQ(zenity.SaveCommand(inFolder).at(3), "--filename=/home/op/Reports/Job 12.pdf");
+    EXPECT_EQ(kdialog.SaveCommand(inFolder).at(2), "/home/op/Reports/Job 12.pdf");
     const OpenFileRequest images{"Images", {"*.png", "*.jpg"}};
     EXPECT_EQ(zenity.OpenCommand(images),
               (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--file-filter=Images | *.png *.jpg"}));
@@ -130,21 +137,53 @@ std::string Output(const std::vector<std::string>& command) {
     return text.substr(0, text.find('\n'));
 }
 
-// Answers the dialog on the screen as a person would: focuses its window, selects the name
-// field (`selectKey`), types the path and presses Enter; again while no answer has come, as
-// a dialog still building itself drops early keys.
-void AnswerDialog(asio::io_context& io, const std::optional<DialogOutcome>& answer, const std::string& selectKey,
-                  const std::string& path) {
+// The dialog program's settings in a home of its own: its file name field is shown from the
+// start, in every kind of dialog, and it opens in the working folder, so its first view does not
+// depend on files the account used before (a list of recent files that loads while keys arrive).
+void GiveTheDialogAHomeOfItsOwn(const TempFolder& home) {
+    home.Write(".config/glib-2.0/settings/keyfile",
+               "[org/gtk/settings/file-chooser]\nlocation-mode='filename-entry'\nstartup-mode='cwd'\n");
+    setenv("HOME", home.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.Path() / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.Path() / ".local" / "share").c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+}
+
+// Keeps the environment variables that a test changes and puts them back.
+class KeptEnvironment {
+public:
+    explicit KeptEnvironment(std::vector<std::string> names) {
+        for (auto& name : names) {
+            const char* value = std::getenv(name.c_str());
+            kept_.emplace_back(std::move(name), value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~KeptEnvironment() {
+        for (const auto& [name, value] : kept_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+// Answers the dialog on the screen as a person would, once its window is shown and has the
+// keyboard focus: selects the text of its name field, types the path and presses Enter. Should
+// the keys be lost all the same, they are sent again after a while: they replace whatever the
+// field holds, so a repeat never adds to an earlier attempt.
+void AnswerDialog(asio::io_context& io, const std::optional<DialogOutcome>& answer, const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (!answer && std::chrono::steady_clock::now() < deadline) {
         io.run_for(100ms);
         const std::string window = Output({kXdotool, "search", "--onlyvisible", "--class", "zenity"});
         if (window.empty()) continue;
-        Output({kXdotool, "windowfocus", window});
-        Output({kXdotool, "key", "--clearmodifiers", selectKey});
+        Output({kXdotool, "windowfocus", "--sync", window});
+        Output({kXdotool, "key", "--clearmodifiers", "ctrl+a"});
         Output({kXdotool, "type", "--delay", "5", path});
         Output({kXdotool, "key", "Return"});
-        const auto attempt = std::chrono::steady_clock::now() + 5s;
+        const auto attempt = std::chrono::steady_clock::now() + 10s;
         while (!answer && std::chrono::steady_clock::now() < attempt) io.run_for(50ms);
     }
 }
@@ -154,9 +193,12 @@ TEST(DesktopFileDialogs, TheDesktopsDialogIsShownAndItsAnswerTaken) {
     ASSERT_EQ(access(kXdotool, X_OK), 0) << "xdotool is not installed";
     testing::VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "no X server could start";
+    const KeptEnvironment kept(
+        {"DISPLAY", "NO_AT_BRIDGE", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "GSETTINGS_BACKEND"});
     setenv("DISPLAY", display.Name().c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);            // no accessibility bus to wait for
-    setenv("GSETTINGS_BACKEND", "memory", 1);  // no settings daemon to complain about
+    setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to wait for
+    TempFolder home("mv-dialog-home");
+    GiveTheDialogAHomeOfItsOwn(home);
     const DialogTool tool = DialogTool::Find();
     ASSERT_EQ(tool.kind, DialogTool::Kind::Zenity) << "zenity is not installed";
 
@@ -167,16 +209,15 @@ TEST(DesktopFileDialogs, TheDesktopsDialogIsShownAndItsAnswerTaken) {
     const std::string logo = folder.Write("company logo.png", "png").string();
     struct Case {
         Dialog dialog;
-        const char* selectKey;
         std::string typed;
-    } cases[] = {{Dialog::Save, "ctrl+a", target}, {Dialog::Folder, "ctrl+l", picked}, {Dialog::Image, "ctrl+l", logo}};
+    } cases[] = {{Dialog::Save, target}, {Dialog::Folder, picked}, {Dialog::Image, logo}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         asio::io_context io;
         DesktopFileDialogs dialogs(io, tool);
         std::optional<DialogOutcome> answer;
         Open(dialogs, c.dialog, answer);
-        AnswerDialog(io, answer, c.selectKey, c.typed);
+        AnswerDialog(io, answer, c.typed);
         ASSERT_TRUE(answer.has_value()) << "the dialog was not answered";
         EXPECT_EQ(*answer, DialogOutcome::Chosen(c.typed));
     }

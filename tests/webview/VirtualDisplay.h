@@ -22,8 +22,10 @@ public:
             const int number = pick(seed);
             if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
             const std::string display = ":" + std::to_string(number);
-            server_ =
-                detail::ChildProcess::Spawn({kXvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
+            // Without -noreset the server starts over each time its last client leaves, and a
+            // client that connects meanwhile cannot open the display.
+            server_ = detail::ChildProcess::Spawn(
+                {kXvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}, {});
             for (int wait = 0; wait < 100 && name_.empty(); ++wait) {
                 if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) name_ = display;
                 usleep(50 * 1000);

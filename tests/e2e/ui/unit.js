@@ -332,6 +332,25 @@ test('deleting jobs: offered on the first host only, confirmed by workstation an
   check(rowOf('1:job-000256') && rowOf('1:job-000253'), 'the second host\'s rows stay');
 });
 
+test('closing while a report is made or mailed asks in the page\'s language: wait, or close and drop it', async () => {
+  await withLanguage('de', async () => {
+    const drops = host.calls('CloseDroppingReport').length;
+    host.event('CloseDuringReport');
+    await settle();
+    check($('.close-question')?.textContent.includes('Ein Bericht wird gerade erstellt oder versendet.'), 'the question in German');
+    const answers = () => $$('.close-question button');
+    equal(answers().map((button) => button.textContent), ['Beenden und Bericht verwerfen', 'Auf den Bericht warten'], 'its answers');
+    answers()[1].click();
+    await settle();
+    equal([$('.close-question'), host.calls('CloseDroppingReport').length], [null, drops], 'waiting closes nothing');
+    host.event('CloseDuringReport');
+    await settle();
+    answers()[0].click();
+    await settle();
+    equal([$('.close-question'), host.calls('CloseDroppingReport').length], [null, drops + 1], 'closing drops the report');
+  });
+});
+
 test('searching refills the table rows: each shows, marks and offers deletion for its own job and picture', async () => {
   const search = $('input.search');
   const erase = (count) => {

@@ -6,6 +6,8 @@ import { startJobLoad } from './job-loading.js';
 
 export const initialLoad = () => call('InitialLoad');
 export const closeApplication = () => call('CloseApplication');
+/** Closes even while a report is being made or mailed, which drops it. */
+export const closeDroppingReport = () => call('CloseDroppingReport');
 export const minimizeApplication = () => call('MinimizeApplication');
 
 /** Opens a job of host `thread`; `initial` keeps the page where it is (a reopened job). The

@@ -11,6 +11,7 @@ import * as jobList from './screens/joblist.js';
 import * as jobView from './screens/jobview.js';
 import * as settings from './screens/settings.js';
 import * as reportDialog from './screens/report-dialog.js';
+import * as closeQuestion from './close-question.js';
 import { programText } from './program-texts.js';
 
 const SCREENS = ['jobs', 'job', 'settings'];
@@ -42,12 +43,14 @@ function mountMainPage(root) {
   const noticeArea = h('div', { class: 'notices' });
   const panes = Object.fromEntries(SCREENS.map((screen) => [screen, h('main', { class: `screen screen-${screen}` })]));
   const dialogLayer = h('div');
-  root.replaceChildren(nav, noticeArea, ...Object.values(panes), dialogLayer);
+  const questionLayer = h('div');
+  root.replaceChildren(nav, noticeArea, ...Object.values(panes), dialogLayer, questionLayer);
 
   const renderNav = renderWhenChanged(nav, () => navigation(state));
   const renderNotices = renderWhenChanged(noticeArea, () => notices(state));
   const updaters = { jobs: jobList.mount(panes.jobs), job: jobView.mount(panes.job), settings: settings.mount(panes.settings) };
   const renderDialog = reportDialog.mount(dialogLayer);
+  const renderCloseQuestion = closeQuestion.mount(questionLayer);
   const screenInputs = {
     jobs: (s) => [s.jobsVersion, s.hostStatus, s.daily, s.config, s.language, s.sorting, s.ui.filter, s.ui.hostFilter,
       s.ui.page, s.ui.selectedJobs.size, s.ui.confirmDelete, s.currentJob],
@@ -67,6 +70,7 @@ function mountMainPage(root) {
       updaters[s.screen](s);
     }
     renderDialog(s);
+    renderCloseQuestion(s);
   });
 }
 

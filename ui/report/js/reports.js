@@ -3,6 +3,7 @@ import { state, update, addNotice, configuredHosts, hostsInUse } from './store.j
 import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
 import { onNoSaveDialog, onSaveCancelled } from './kept-report.js';
+import { askBeforeClosing } from './close-question.js';
 import { isIPv4 } from './addresses.js';
 import { programText } from './program-texts.js';
 import { fillPickedPath } from './picked-paths.js';
@@ -146,6 +147,7 @@ const events = {
   },
   PDF_NoSaveDialog: onNoSaveDialog,
   PDF_SaveCancelled: onSaveCancelled,
+  CloseDuringReport: askBeforeClosing,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 
