@@ -177,10 +177,11 @@ CouchJson TCouchDBIndy::Request(TVerb verb, const std::string& path, const std::
 }
 
 CouchJson TCouchDBIndy::ViewRequest(TVerb verb, const std::string& path, const std::string& body) {
+    // A lost connection replaces the HTTP client meanwhile: the one in use at the end is reset.
     struct FirstByteWait {
-        detail::TCustomIndy& http;
-        ~FirstByteWait() { http.SetFirstByteTimeout(0); }
-    } wait{*httpServer_};
+        std::unique_ptr<detail::TCustomIndy>& http;
+        ~FirstByteWait() { http->SetFirstByteTimeout(0); }
+    } wait{httpServer_};
     if (options_.setReadTimeouts) httpServer_->SetFirstByteTimeout(options_.viewFirstByteTimeoutMs);
     return Request(verb, path, body);
 }
