@@ -18,9 +18,6 @@ using namespace mv::test;
 
 namespace {
 
-// Short pauses: the tests wait for states, the pauses only decide how soon they come.
-const TJobsRetry kQuickRetry{{50ms, 200ms}, {100ms, 400ms}};
-
 bool Lists(const JobsEvent& event, const std::string& id) {
     if (event.id != JOBS_MSG_JOBS) return false;
     for (const auto& row : event.Value()) {

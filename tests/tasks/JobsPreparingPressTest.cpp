@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using namespace mv;
@@ -53,35 +55,46 @@ TEST(JobsPreparingPressTest, APressThatBuildsItsViewsIsPreparingThenListsEveryJo
     EXPECT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()).contains(JobId(kJobsOnPress + 1)); }));
 }
 
-// The count of the set-up gets no byte within its limit the first time: the press is reported
-// down, tried again after the pause, and then listed.
-TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
-    auto countQueries = std::make_shared<std::atomic<int>>(0);
+/// A press of one job whose requests are answered by `special` first, when it has an answer.
+using SpecialReply = std::function<std::optional<ScriptedReply>(const ScriptedRequest&)>;
+std::unique_ptr<ScriptedServer> OneJobPress(SpecialReply special) {
     auto press = ScriptedServer::AtPort5984();
-    press->SetHandler([countQueries](const ScriptedRequest& request) {
+    press->SetHandler([special](const ScriptedRequest& request) {
+        if (auto reply = special(request)) return *reply;
         const std::string path = request.Path();
         if (path == "/morvena-jobs-report") return couch_replies::NotFound();
         if (request.method == "HEAD" || path == "/") return ScriptedReply::Json(200, {{"couchdb", "Welcome"}});
         if (path == "/morvena-jobs") return ScriptedReply::Json(200, {{"update_seq", 1}});
         if (path == "/morvena-jobs/job-1") return ScriptedReply::Json(200, {{"_id", "job-1"}, {"sheets", {1}}});
-        const Json job{{"id", "job-1"}, {"key", "k"}};
-        if (path.ends_with("/_view/timestamp") && request.target.find("limit=") == std::string::npos) {
-            auto reply = ScriptedReply::Json(200, {{"rows", Json::array({job})}});
-            return countQueries->fetch_add(1) == 0 ? reply.After(1500ms) : reply;
-        }
-        if (path.ends_with("/_view/timestamp")) return ScriptedReply::Json(200, {{"rows", Json::array({job})}});
+        if (path.ends_with("/_view/timestamp"))
+            return ScriptedReply::Json(200, {{"rows", Json::array({{{"id", "job-1"}, {"key", "k"}}})}});
         if (path.ends_with("/_view/joblist") && request.method == "GET")
             return ScriptedReply::Json(200, {{"total_rows", 1}, {"rows", Json::array()}});
-        if (path.ends_with("/_view/joblist"))
+        if (path.ends_with("/_view/joblist")) {
             return ScriptedReply::Json(
                 200, {{"rows", Json::array({{{"id", "job-1"}, {"key", "job-1"}, {"value", Json::object()}}})}});
+        }
+        if (path.ends_with("/_view/daily-results")) return ScriptedReply::Json(200, {{"rows", Json::array()}});
         if (path.ends_with("/_changes")) return ScriptedReply::Json(200, {{"results", Json::array()}, {"last_seq", 1}});
         if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, {{"version", 1'000'000}});
         return couch_replies::NotFound();
     });
+    return press;
+}
+
+// The count of the set-up gets no byte within its limit the first time: the press is reported
+// down, tried again after the pause, and then listed.
+TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
+    auto countQueries = std::make_shared<std::atomic<int>>(0);
+    auto press = OneJobPress([countQueries](const ScriptedRequest& request) -> std::optional<ScriptedReply> {
+        if (!request.Path().ends_with("/_view/timestamp") || request.target.find("limit=") != std::string::npos)
+            return std::nullopt;
+        auto reply = ScriptedReply::Json(200, {{"rows", Json::array({{{"id", "job-1"}, {"key", "k"}}})}});
+        return countQueries->fetch_add(1) == 0 ? reply.After(1500ms) : reply;
+    });
     TJobsTimeouts timeouts = ImpatientRequests();
     timeouts.viewFirstByteMs = 300;
-    JobsRecorder recorder({press->Host()}, true, TJobsRetry{{50ms, 200ms}, {100ms, 400ms}}, timeouts);
+    JobsRecorder recorder({press->Host()}, true, kQuickRetry, timeouts);
 
     const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_DOWN, 0, 60s);
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, down, 60s);
@@ -93,4 +106,22 @@ TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
     EXPECT_EQ(errors[0].text, "Error initializing databases: Read timed out.");
     recorder.Manager().GetJobSheets("job-1", 0);
     recorder.WaitForEvent(JOBS_MSG_SHEETS, up);
+}
+
+// Daily results that fail are asked again after the pause until they come; the failure is told once.
+TEST(JobsPreparingPressTest, DailyResultsAreAskedAgainUntilTheyCome) {
+    auto dailyQueries = std::make_shared<std::atomic<int>>(0);
+    auto press = OneJobPress([dailyQueries](const ScriptedRequest& request) -> std::optional<ScriptedReply> {
+        // Four refusals: two requests, each sent once more after a server error.
+        if (!request.Path().ends_with("/_view/daily-results") || dailyQueries->fetch_add(1) >= 4) return std::nullopt;
+        return ScriptedReply::Json(500, {{"error", "unknown_error"}, {"reason", "busy"}});
+    });
+    JobsRecorder recorder({press->Host()}, false, kQuickRetry, ImpatientRequests());
+    const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 60s);
+    recorder.Manager().FetchDailyReport("2026-01-01", 0);
+    const std::size_t daily = recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT, up);
+    EXPECT_EQ(recorder.Events()[daily].Value().at("data"), Json::array());
+    const auto errors = recorder.EventsWithId(JOBS_MSG_ERROR);
+    ASSERT_EQ(errors.size(), 1u) << "told once";
+    EXPECT_TRUE(errors[0].text.starts_with("Error getting daily results: ")) << errors[0].text;
 }

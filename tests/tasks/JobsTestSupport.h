@@ -23,6 +23,10 @@ inline constexpr const char* kJobs = "morvena-jobs";
 
 using Json = nlohmann::ordered_json;
 
+/// Short pauses: the tests wait for states, the pauses only decide how soon they come.
+inline const TJobsRetry kQuickRetry{{std::chrono::milliseconds(50), std::chrono::milliseconds(200)},
+                                    {std::chrono::milliseconds(100), std::chrono::milliseconds(400)}};
+
 /// Job i (1-based, oldest first): id "job-%06d", database "jobdb-%06d", a timestamp i minutes
 /// after a fixed start, so the newest job has the greatest key.
 std::string JobId(int i);
