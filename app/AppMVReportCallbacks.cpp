@@ -93,6 +93,8 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
         page.CommitState("SetHostDown", msg.AsText());
         if (FHostOutages.Down(msg.AsText())) ShowMessage(HostLostMessage(msg.AsText()));
         return;
+    case JOBS_MSG_HOST_PREPARING:
+        return page.CommitState("SetHostPreparing", msg.AsText());
     case JOBS_MSG_HOST_UP:
         page.CommitState("SetHostUp", msg.AsText());
         return OnHostUp(msg.AsJson());

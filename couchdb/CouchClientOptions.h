@@ -23,6 +23,11 @@ struct TCouchClientOptions {
     /// The read time-out of the request routine in ms (with setReadTimeouts); 0 waits without
     /// limit. A client that must not hang on a server that accepts but never answers sets one.
     std::int32_t requestReadTimeoutMs = 0;
+    /// How long a view query (GetView, PostView, CountViewRows) may wait for the first byte of
+    /// its reply, in ms (with setReadTimeouts): a server builds a view on its first query, which
+    /// takes minutes for a large database. Once the reply has begun, the request read time-out
+    /// holds again. 0: the request read time-out holds throughout.
+    std::int32_t viewFirstByteTimeoutMs = 0;
     /// ServerOff message "Database server is stopped: " + the socket error trimmed, without line
     /// breaks or tabs. Off: "Database server is stopped. " + the socket error as given.
     bool trimServerOffMessage = true;

@@ -77,6 +77,9 @@ public:
         return {};
     }
     CouchJson GetView(const std::string&, const std::string&, const std::string&) override { return {}; }
+    CouchJson GetLocalDocument(const std::string&, const std::string&) override { return {}; }
+    CouchJson SaveLocalDocument(const std::string&, const std::string&, const CouchJson&) override { return {}; }
+    long long CountViewRows(const std::string&, const std::string&, const std::string&) override { return 0; }
     CouchJson PostView(const std::string&, const std::string&, const std::string&, const CouchJson&) override {
         return {};
     }

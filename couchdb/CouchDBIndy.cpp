@@ -177,6 +177,16 @@ CouchJson TCouchDBIndy::Request(TVerb verb, const std::string& path, const std::
     return result;
 }
 
+CouchJson TCouchDBIndy::ViewRequest(TVerb verb, const std::string& path, const std::string& body) {
+    // A lost connection replaces the HTTP client meanwhile: the one in use at the end is reset.
+    struct FirstByteWait {
+        std::unique_ptr<detail::TCustomIndy>& http;
+        ~FirstByteWait() { http->SetFirstByteTimeout(0); }
+    } wait{httpServer_};
+    if (options_.setReadTimeouts) httpServer_->SetFirstByteTimeout(options_.viewFirstByteTimeoutMs);
+    return Request(verb, path, body);
+}
+
 void TCouchDBIndy::SendAndRead(TVerb verb, const std::string& url, CouchJson& result, const std::string& body) {
     lastReply_ = httpServer_->DoRequest(MethodName(static_cast<int>(verb)), url, body);
     if (verb == TVerb::Head) {

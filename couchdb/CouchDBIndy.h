@@ -62,6 +62,10 @@ public:
     std::string PostShowXML(const std::string& dbName, const std::string& designName, const std::string& showName,
                             const std::string& docId, const CouchJson& payload) override;
     CouchJson GetView(const std::string& dbName, const std::string& designName, const std::string& viewName) override;
+    CouchJson GetLocalDocument(const std::string& dbName, const std::string& name) override;
+    CouchJson SaveLocalDocument(const std::string& dbName, const std::string& name, const CouchJson& doc) override;
+    long long CountViewRows(const std::string& dbName, const std::string& designName,
+                            const std::string& viewName) override;
     CouchJson PostView(const std::string& dbName, const std::string& designName, const std::string& viewName,
                        const CouchJson& payload) override;
     CouchJson GetList(const std::string& dbName, const std::string& designName, const std::string& listName,
@@ -114,6 +118,9 @@ private:
     void ExecuteRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body = {});
     void RunRequest(TVerb verb, const std::string& path, CouchJson& result, const std::string& body);
     CouchJson Request(TVerb verb, const std::string& path, const std::string& body = {});
+    /// A query of a view through the routine: it may wait for its first byte as long as
+    /// viewFirstByteTimeoutMs allows, while the server builds the view.
+    CouchJson ViewRequest(TVerb verb, const std::string& path, const std::string& body = {});
     void SendAndRead(TVerb verb, const std::string& url, CouchJson& result, const std::string& body);
     /// A reply body read as JSON; the JSON reader's error quotes the reply, so it carries the
     /// server's words.

@@ -6,6 +6,8 @@
 #include "couchdb/detail/DocumentPreparation.h"
 #include "couchdb/detail/JsonReply.h"
 
+#include <stdexcept>
+
 namespace mv {
 namespace {
 
@@ -105,6 +107,14 @@ std::string TCouchDBIndy::GetDocumentRevision(const std::string& dbName, const s
     }
 }
 
+CouchJson TCouchDBIndy::GetLocalDocument(const std::string& dbName, const std::string& name) {
+    return Request(TVerb::Get, dbName + "/_local/" + mv::EncodeURIComponent(name));
+}
+
+CouchJson TCouchDBIndy::SaveLocalDocument(const std::string& dbName, const std::string& name, const CouchJson& doc) {
+    return Request(TVerb::Put, dbName + "/_local/" + mv::EncodeURIComponent(name), doc.dump());
+}
+
 CouchJson TCouchDBIndy::GetDesignDocument(const std::string& dbName, const std::string& docId) {
     return Request(TVerb::Get, dbName + "/_design/" + docId);
 }
@@ -142,12 +152,22 @@ std::string TCouchDBIndy::PostShow(const std::string& dbName, const std::string&
 }
 
 CouchJson TCouchDBIndy::GetView(const std::string& dbName, const std::string& designName, const std::string& viewName) {
-    return MemberArray(Request(TVerb::Get, DesignPath(dbName, designName, "_view", viewName)), "rows");
+    return MemberArray(ViewRequest(TVerb::Get, DesignPath(dbName, designName, "_view", viewName)), "rows");
+}
+
+long long TCouchDBIndy::CountViewRows(const std::string& dbName, const std::string& designName,
+                                      const std::string& viewName) {
+    AddQueryParam("limit", "0");
+    const CouchJson reply = ViewRequest(TVerb::Get, DesignPath(dbName, designName, "_view", viewName));
+    const auto total = reply.find("total_rows");
+    if (total == reply.end() || !total->is_number_integer()) throw std::runtime_error("View reply without total_rows");
+    return total->get<long long>();
 }
 
 CouchJson TCouchDBIndy::PostView(const std::string& dbName, const std::string& designName, const std::string& viewName,
                                  const CouchJson& payload) {
-    return MemberArray(Request(TVerb::Post, DesignPath(dbName, designName, "_view", viewName), payload.dump()), "rows");
+    return MemberArray(ViewRequest(TVerb::Post, DesignPath(dbName, designName, "_view", viewName), payload.dump()),
+                       "rows");
 }
 
 CouchJson TCouchDBIndy::GetList(const std::string& dbName, const std::string& designName, const std::string& listName,

@@ -59,6 +59,10 @@ public:
     /// HEAD db/docId: the ETag without quotes; empty when missing or on any failure.
     virtual std::string GetDocumentRevision(const std::string& dbName, const std::string& docId) = 0;
     /// GET db/_design/docId.
+    /// GET db/_local/name: a local document (neither replicated nor in the changes feed).
+    virtual CouchJson GetLocalDocument(const std::string& dbName, const std::string& name) = 0;
+    /// PUT db/_local/name with `doc` (its "_rev" when it replaces one): the reply.
+    virtual CouchJson SaveLocalDocument(const std::string& dbName, const std::string& name, const CouchJson& doc) = 0;
     virtual CouchJson GetDesignDocument(const std::string& dbName, const std::string& docId) = 0;
     /// COPY db/sourceId to destinationId: the reply's "ok"; false on any failure.
     virtual bool CopyDocument(const std::string& dbName, const std::string& sourceId,
@@ -86,6 +90,9 @@ public:
                               const std::string& viewName) = 0;
     virtual CouchJson PostView(const std::string& dbName, const std::string& designName, const std::string& viewName,
                                const CouchJson& payload) = 0;
+    /// The view's "total_rows" (pending query parameters go with it; no rows are fetched).
+    virtual long long CountViewRows(const std::string& dbName, const std::string& designName,
+                                    const std::string& viewName) = 0;
     virtual CouchJson GetList(const std::string& dbName, const std::string& designName, const std::string& listName,
                               const std::string& viewName) = 0;
     virtual CouchJson PostList(const std::string& dbName, const std::string& designName, const std::string& listName,

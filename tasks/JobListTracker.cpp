@@ -53,19 +53,43 @@ void JobListTracker::CountJobs(ICouchDB& couch, const std::string& dbName) {
 // again through the feed, where after them it would be passed over.
 void JobListTracker::LoadAll(ICouchDB& couch, const std::string& dbName) {
     Forget();
+    marker_.Take(couch, dbName);
     const CouchJson info = couch.GetDatabaseInfo(dbName);
+    const long long listed = couch.CountViewRows(dbName, kReportDesign, kJoblistView);
     LoadPages(couch, dbName);
     identity_ = JobIndexIdentity::Of(info);
     FCurrentSequence = SequenceText(info.value("update_seq", CouchJson()));
+    countDifference_ = listed - static_cast<long long>(cache_.Size());
 }
 
-bool JobListTracker::Replaced(const CouchJson& info) const {
-    return !FCurrentSequence.empty() && identity_.ReplacedBy(info, FCurrentSequence);
+bool JobListTracker::Replaced(ICouchDB& couch, const std::string& dbName) const {
+    if (FCurrentSequence.empty()) return false;
+    return identity_.ReplacedBy(couch.GetDatabaseInfo(dbName), FCurrentSequence) || marker_.Lost(couch, dbName);
 }
 
 void JobListTracker::Forget() {
     FCurrentSequence.clear();
     identity_ = {};
+    marker_.Forget();
+    positionConfirmed_ = false;
+    countDifference_.reset();
+    changedCountDifference_.reset();
+}
+
+long long JobListTracker::CountDifference(ICouchDB& couch, const std::string& dbName) const {
+    return couch.CountViewRows(dbName, kReportDesign, kJoblistView) - static_cast<long long>(cache_.Size());
+}
+
+bool JobListTracker::CountDisagrees(ICouchDB& couch, const std::string& dbName) {
+    if (!countDifference_) return false;
+    const long long difference = CountDifference(couch, dbName);
+    if (difference == *countDifference_) {
+        changedCountDifference_.reset();
+        return false;
+    }
+    const bool seenBefore = changedCountDifference_ == difference;
+    changedCountDifference_ = difference;
+    return seenBefore;
 }
 
 CouchJson JobListTracker::JobRow(CouchJson&& viewRow, const std::string& id) const {
@@ -118,6 +142,7 @@ void JobListTracker::LoadPages(ICouchDB& couch, const std::string& dbName) {
 }
 
 void JobListTracker::ApplyChanges(ICouchDB& couch, const std::string& dbName, const CouchJson& changes) {
+    positionConfirmed_ = true;
     const CouchJson results = changes.value("results", CouchJson::array());
     if (results.empty()) {
         return;

@@ -3,17 +3,24 @@
 #include "tasks/JobsMessages.h"
 #include "tasks/ParallelJobsThread.h"
 
+#include <algorithm>
+
 namespace mv {
 
 TJobsManager::TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback,
-                           TJobsRetry retry)
+                           TJobsRetry retry, TJobsTimeouts timeouts)
     : FCallback(std::move(callback)) {
     FThreads.reserve(sources.size());
+    const auto deliver = [senders = senders_, callback = FCallback](tasks::TaskControl& sender,
+                                                                    const tasks::TaskMessage& message) {
+        if (std::find(senders->begin(), senders->end(), &sender) != senders->end()) callback(sender, message);
+    };
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        auto task = tasks::CreateTask(loop, std::make_unique<TParallelJobsThread>(retry));
+        auto task = tasks::CreateTask(loop, std::make_unique<TParallelJobsThread>(retry, timeouts));
+        senders_->push_back(task.get());
         task->SetParameter("IP", sources[i].ip)
             .SetParameter("Index", static_cast<std::int64_t>(i))
-            .OnMessage(FCallback)
+            .OnMessage(deliver)
             .Unobserved()
             .Run();
         FThreads.push_back(std::move(task));
@@ -21,6 +28,7 @@ TJobsManager::TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>
 }
 
 TJobsManager::~TJobsManager() {
+    senders_->clear();
     for (const auto& task : FThreads) {
         if (task) {
             task->CancelSignal();

@@ -16,13 +16,14 @@ namespace mv {
 using TCallBackJobs = tasks::MessageHandler;
 
 /// One job-list worker per configured press host, in host-list order (entry i serves host i).
-/// Created and used on the main thread; its operations only post commands.
+/// Created and used on the main thread; its operations only post commands. Only its own
+/// workers' events reach the owner, and none of a worker once cancelled.
 class TJobsManager {
 public:
     TJobsManager(tasks::MainLoop& loop, const std::vector<TReportHost>& sources, TCallBackJobs callback,
-                 TJobsRetry retry = {});
-    /// Signals every worker's cancellation token and returns without waiting; events sent after
-    /// this are not delivered.
+                 TJobsRetry retry = {}, TJobsTimeouts timeouts = {});
+    /// Signals every worker's cancellation token and returns without waiting; events that the
+    /// workers still send are not delivered.
     ~TJobsManager();
     TJobsManager(const TJobsManager&) = delete;
     TJobsManager& operator=(const TJobsManager&) = delete;
@@ -44,8 +45,13 @@ private:
     /// The worker of host `index`; null when there is none (the command is then dropped).
     tasks::TaskControl* Worker(int index) const;
 
+    /// The workers whose events reach the owner: the owner's handler is told which worker sent
+    /// an event, and one that was cancelled is no longer among these.
+    using Senders = std::vector<const tasks::TaskControl*>;
+
     TCallBackJobs FCallback;
     std::vector<std::shared_ptr<tasks::TaskControl>> FThreads;
+    std::shared_ptr<Senders> senders_ = std::make_shared<Senders>();
 };
 
 }  // namespace mv

@@ -19,5 +19,7 @@ inline constexpr std::uint16_t JOBS_MSG_HOST_UP = 5;       // {"ip", "index"}
 inline constexpr std::uint16_t JOBS_MSG_DELETED = 6;       // JSON array of job ids
 inline constexpr std::uint16_t JOBS_MSG_DAILY_REPORT = 7;  // {"ip", "data", "jobs"}
 inline constexpr std::uint16_t JOBS_MSG_SHEETS = 8;        // JSON array
+// The host answers and its job index is being set up (its views may be built first).
+inline constexpr std::uint16_t JOBS_MSG_HOST_PREPARING = 9;  // {"ip", "index"}
 
 }  // namespace mv

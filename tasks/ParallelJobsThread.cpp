@@ -1,5 +1,6 @@
 #include "tasks/ParallelJobsThread.h"
 
+#include "couchdb/CouchErrors.h"
 #include "foundation/BoundedJson.h"
 #include "foundation/TApp.h"
 #include "tasks/DailyResults.h"
@@ -17,22 +18,36 @@ namespace {
 constexpr const char* kJobsDb = "morvena-jobs";
 constexpr const char* kJobsReportDb = "morvena-jobs-report";
 constexpr const char* kGettingJobsError = "Error getting jobs: ";
+constexpr const char* kDailyResultsError = "Error getting daily results: ";
 
-/// How the user is told that a command failed; the sheets command says it itself.
+/// How the user is told that a command failed.
 std::string CommandErrorPrefix(std::uint16_t command) {
     switch (command) {
     case JOBS_CMD_DELETE:
         return "Error deleting jobs: ";
     case JOBS_CMD_DAILY_REPORT:
-        return "Error getting daily results: ";
+        return kDailyResultsError;
+    case JOBS_CMD_GET_SHEETS:
+        return "Error getting job sheets: ";
     default:
         return kGettingJobsError;
     }
 }
+
+/// A failure of the link to the host, not an answer of its server.
+bool IsTransportFailure(const std::exception& error) {
+    return dynamic_cast<const EHttpReadTimeout*>(&error) || dynamic_cast<const EHttpSocketError*>(&error) ||
+           dynamic_cast<const EHttpReplyTooLarge*>(&error) || dynamic_cast<const EHttpCancelled*>(&error) ||
+           dynamic_cast<const ECouchError_ServerOff*>(&error);
+}
+
 }  // namespace
 
-TParallelJobsThread::TParallelJobsThread(TJobsRetry retry)
-    : TParallelBase(TCouchClientOptions{.requestReadTimeoutMs = kRequestIdleTimeoutMs}), retry_(retry) {}
+TParallelJobsThread::TParallelJobsThread(TJobsRetry retry, TJobsTimeouts timeouts)
+    : TParallelBase(TCouchClientOptions{.requestReadTimeoutMs = timeouts.requestIdleMs,
+                                        .viewFirstByteTimeoutMs = timeouts.viewFirstByteMs}),
+      retry_(retry),
+      timeouts_(timeouts) {}
 
 void TParallelJobsThread::Start() {
     TParallelBase::Start();
@@ -40,17 +55,19 @@ void TParallelJobsThread::Start() {
 
     tasks::DebugOutput("Running thread for jobs " + std::to_string(CurrentTask()->UniqueId()));
     ReadParameters();
-    while (true) {
-        switch (Connect()) {
-        case Link::failed:
-            return;
-        case Link::up:
+    while (!CancellationSignalled()) {
+        switch (state_.phase) {
+        case HostPhase::down:
+            if (!Probe()) return;
+            break;
+        case HostPhase::settingUp:
+            SetUp();
+            break;
+        case HostPhase::readingList:
+        case HostPhase::following:
             Serve();
             break;
-        case Link::down:
-            break;
         }
-        if (!WaitBeforeProbe()) return;
     }
 }
 
@@ -63,43 +80,55 @@ void TParallelJobsThread::ReadParameters() {
                                                 [this](std::uint16_t id, const CouchJson& value) { Send(id, value); });
 }
 
-TParallelJobsThread::Link TParallelJobsThread::Connect() {
-    if (!HostAnswers()) {
-        GoDown();
-        return Link::down;
+void TParallelJobsThread::Change(HostEvent event, const std::string& failure) {
+    const HostTransition next = NextHostState(state_, event, retry_, std::chrono::steady_clock::now());
+    state_ = next.state;
+    if (next.reportFailure) CurrentTask()->SendText(JOBS_MSG_ERROR, failure);
+    if (next.reportDown) CurrentTask()->SendText(JOBS_MSG_HOST_DOWN, FIP);
+}
+
+bool TParallelJobsThread::StillAnswers() {
+    if (CancellationSignalled()) return false;
+    if (HostAnswers()) return true;
+    Change(HostEvent::lost);
+    return false;
+}
+
+void TParallelJobsThread::AfterFailure(HostEvent event, const std::string& failure) {
+    if (StillAnswers()) Change(event, failure);
+}
+
+bool TParallelJobsThread::Probe() {
+    while (!state_.Due(std::chrono::steady_clock::now())) {
+        if (!WaitInPass(state_.nextAttempt)) return false;
+        TakeCommand();
     }
+    if (CancellationSignalled()) return false;
+    Change(HostAnswers() ? HostEvent::answered : HostEvent::lost);
+    return true;
+}
+
+CouchJson TParallelJobsThread::HostReport() const { return CouchJson{{"ip", FIP}, {"index", FIndex}}; }
+
+// The press may build its views now, which takes minutes for a large job index: its card says
+// that it is being prepared meanwhile.
+void TParallelJobsThread::SetUp() {
+    Send(JOBS_MSG_HOST_PREPARING, HostReport());
     FCouch->SetNewCredentials(FURL, "none", "none");
     if (!FCouchWatcher) FCouchWatcher = CreateTaskClient(FURL);
     bool resumed = false;
     try {
         SetUpDatabases();
-        resumed = !replaced_ && !jobList_->CurrentSequence().empty() &&
-                  !jobList_->Replaced(FCouch->GetDatabaseInfo(DBNAME_JOBS));
+        resumed = Resumable();
     } catch (const std::exception& error) {
-        if (CancellationSignalled()) return Link::failed;
-        // A press that comes back may answer before its job index is there again: it stays
-        // down (as reported) and is tried again.
-        if (everUp_ || !HostAnswers()) {
-            GoDown();
-            return Link::down;
-        }
-        Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
-        CurrentTask()->SendText(JOBS_MSG_ERROR, std::string("Error initializing databases: ") + error.what());
-        return Link::failed;
+        return AfterFailure(HostEvent::setUpFailed, std::string("Error initializing databases: ") + error.what());
     }
     if (!resumed) jobList_->Forget();
-    // The owner asks for the whole list when the host is up and not resumed.
-    listPending_ = false;
-    replaced_ = false;
-    probePause_ = std::chrono::milliseconds(0);
-    feedPause_ = std::chrono::milliseconds(0);
-    reportedDown_ = false;
-    lost_ = false;
-    everUp_ = true;
-    CouchJson up{{"ip", FIP}, {"index", FIndex}};
+    Change(HostEvent::setUp);
+    nextIdentityCheck_ = std::chrono::steady_clock::now() + kIdentityCheckInterval;
+    CouchJson up = HostReport();
     if (resumed) up["resumed"] = true;
     Send(JOBS_MSG_HOST_UP, up);
-    return Link::up;
 }
 
 void TParallelJobsThread::SetUpDatabases() {
@@ -108,38 +137,28 @@ void TParallelJobsThread::SetUpDatabases() {
     jobList_->CountJobs(*FCouch, DBNAME_JOBS);
 }
 
+bool TParallelJobsThread::Resumable() {
+    return !jobList_->CurrentSequence().empty() && !jobList_->Replaced(*FCouch, DBNAME_JOBS);
+}
+
 void TParallelJobsThread::Serve() {
-    PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); }, [this] { FollowChanges(); });
+    PollCommands([this](const tasks::TaskMessage& command) { HandleCommand(command); }, [this] { ServePass(); });
 }
 
-bool TParallelJobsThread::KeepPolling() const { return !lost_; }
-
-void TParallelJobsThread::GoDown() {
-    lost_ = true;
-    feedPause_ = std::chrono::milliseconds(0);
-    if (reportedDown_) return;
-    reportedDown_ = true;
-    CurrentTask()->SendText(JOBS_MSG_HOST_DOWN, FIP);
+bool TParallelJobsThread::KeepPolling() const {
+    return state_.phase == HostPhase::readingList || state_.phase == HostPhase::following;
 }
 
-bool TParallelJobsThread::WaitBeforeProbe() {
-    probePause_ = retry_.probe.After(probePause_);
-    const auto probeAt = std::chrono::steady_clock::now() + probePause_;
-    while (std::chrono::steady_clock::now() < probeAt) {
-        if (!WaitInPass(probeAt)) return false;
-        TakeCommand();
+void TParallelJobsThread::ServePass() {
+    if (state_.Due(std::chrono::steady_clock::now())) {
+        if (state_.phase == HostPhase::readingList) ReadWholeList();
+        else if (state_.phase == HostPhase::following) FollowChanges();
     }
-    return !CancellationSignalled();
+    if (KeepPolling() && dailyResults_ && std::chrono::steady_clock::now() >= dailyResults_->due) SendDailyResults();
 }
 
 bool TParallelJobsThread::HostAnswers() {
-    return TApp::IsURLAvailable(FURL, kProbeTimeoutMs, CurrentTask()->CancellationToken());
-}
-
-void TParallelJobsThread::ReportFailure(const std::string& text) {
-    if (lost_ || CancellationSignalled()) return;
-    if (!HostAnswers()) return GoDown();
-    CurrentTask()->SendText(JOBS_MSG_ERROR, text);
+    return TApp::IsURLAvailable(FURL, timeouts_.probeMs, CurrentTask()->CancellationToken());
 }
 
 void TParallelJobsThread::ChooseJobsDatabase() {
@@ -161,23 +180,22 @@ void TParallelJobsThread::HandleCommand(const tasks::TaskMessage& command) {
     try {
         RunCommand(command);
     } catch (const std::exception& error) {
-        ReportFailure(CommandErrorPrefix(command.Id()) + error.what());
+        if (StillAnswers()) CurrentTask()->SendText(JOBS_MSG_ERROR, CommandErrorPrefix(command.Id()) + error.what());
     }
 }
 
 void TParallelJobsThread::RunCommand(const tasks::TaskMessage& command) {
     switch (command.Id()) {
     case JOBS_CMD_GET_ALL:
-        listPending_ = true;
-        feedPause_ = std::chrono::milliseconds(0);
-        nextFeedRead_ = {};
-        ReadWholeList();
+        Change(HostEvent::listAsked);
+        if (state_.phase == HostPhase::readingList) ReadWholeList();
         break;
     case JOBS_CMD_DELETE:
         DeleteJobs(command.AsText());
         break;
     case JOBS_CMD_DAILY_REPORT:
-        SendDailyReport(command.AsText());
+        dailyResults_ = PendingDailyResults{.startDate = command.AsText()};
+        SendDailyResults();
         break;
     case JOBS_CMD_GET_SHEETS:
         SendJobSheets(command.AsText());
@@ -214,77 +232,87 @@ void TParallelJobsThread::DeleteJob(const std::string& id) {
 }
 
 void TParallelJobsThread::SendJobSheets(const std::string& jobId) {
+    const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, jobId);
+    auto sheets = index.find("sheets");
+    Send(JOBS_MSG_SHEETS, sheets != index.end() && !sheets->is_null() ? *sheets : CouchJson::array());
+}
+
+// Daily results that could not be read are asked again after a growing pause until they come
+// (their views too may be built first); the first failure of a run is told.
+void TParallelJobsThread::SendDailyResults() {
     try {
-        const CouchJson index = FCouch->GetDocument(DBNAME_JOBS, jobId);
-        auto sheets = index.find("sheets");
-        Send(JOBS_MSG_SHEETS, sheets != index.end() && !sheets->is_null() ? *sheets : CouchJson::array());
+        CouchJson results = FetchDailyResults(*FCouch, DBNAME_JOBS, dailyResults_->startDate);
+        dailyResults_.reset();
+        Send(JOBS_MSG_DAILY_REPORT,
+             CouchJson{{"ip", FIP}, {"data", std::move(results["data"])}, {"jobs", std::move(results["jobs"])}});
     } catch (const std::exception& error) {
-        ReportFailure(std::string("Error getting job sheets: ") + error.what());
+        if (!StillAnswers()) return;
+        if (dailyResults_->pause.count() == 0) {
+            CurrentTask()->SendText(JOBS_MSG_ERROR, kDailyResultsError + std::string(error.what()));
+        }
+        dailyResults_->pause = retry_.feed.After(dailyResults_->pause);
+        dailyResults_->due = std::chrono::steady_clock::now() + dailyResults_->pause;
     }
 }
 
-void TParallelJobsThread::SendDailyReport(const std::string& startDate) {
-    CouchJson results = FetchDailyResults(*FCouch, DBNAME_JOBS, startDate);
-    Send(JOBS_MSG_DAILY_REPORT,
-         CouchJson{{"ip", FIP}, {"data", std::move(results["data"])}, {"jobs", std::move(results["jobs"])}});
-}
-
 // A list that could not be read whole is read again after a growing pause, and its feed is
-// not followed meanwhile: a press that builds its job view for the first time answers only
-// once it is done, and a list shown in part must not pass for the whole one.
+// not followed meanwhile: a list shown in part must not pass for the whole one.
 void TParallelJobsThread::ReadWholeList() {
     tasks::DebugOutput("Getting jobs " + std::to_string(CurrentTask()->UniqueId()));
     try {
         jobList_->LoadAll(*FCouch, DBNAME_JOBS);
-        listPending_ = false;
-        feedPause_ = std::chrono::milliseconds(0);
+        Change(HostEvent::read);
     } catch (const std::exception& error) {
-        AfterReadFailure(error.what());
+        if (dynamic_cast<const ECouchError_NotFound*>(&error) && JobIndexGone()) return Replace();
+        AfterFailure(HostEvent::readFailed, kGettingJobsError + std::string(error.what()));
     }
 }
 
 void TParallelJobsThread::FollowChanges() {
-    if (std::chrono::steady_clock::now() < nextFeedRead_) return;
-    if (listPending_) return ReadWholeList();
     if (jobList_->CurrentSequence().empty()) return;
     try {
-        // After a failed read, and now and then, the database may have been made anew.
-        if (feedPause_.count() != 0 || std::chrono::steady_clock::now() >= nextIdentityCheck_) {
-            nextIdentityCheck_ = std::chrono::steady_clock::now() + kIdentityCheckInterval;
-            ReloadWhenReplaced();
-        }
-        if (jobList_->CurrentSequence().empty()) return;
         const CouchJson changes = FCouchWatcher->WatchChangesFeedExtended(DBNAME_JOBS, jobList_->CurrentSequence(),
-                                                                          "normal", "", false, kFeedTimeoutMs);
-        if (CurrentTask() && !CancellationSignalled()) {
-            jobList_->ApplyChanges(*FCouch, DBNAME_JOBS, changes);
-        }
-        feedPause_ = std::chrono::milliseconds(0);
+                                                                          "normal", "", false, timeouts_.feedMs);
+        if (CancellationSignalled()) return;
+        const bool caughtUp = changes.value("results", CouchJson::array()).empty();
+        jobList_->ApplyChanges(*FCouch, DBNAME_JOBS, changes);
+        if (caughtUp && ReplacedMeanwhile()) return Replace();
+        Change(HostEvent::read);
     } catch (const std::exception& error) {
-        AfterReadFailure(error.what());
+        AfterFeedFailure(error);
     }
 }
 
-void TParallelJobsThread::ReloadWhenReplaced() {
-    // Once found replaced it stays so until set up anew: the new database may meanwhile have
-    // passed the old position.
-    replaced_ = replaced_ || jobList_->Replaced(FCouch->GetDatabaseInfo(DBNAME_JOBS));
-    if (!replaced_) return;
-    SetUpDatabases();
-    replaced_ = false;
-    jobList_->Forget();
-    feedPause_ = std::chrono::milliseconds(0);
-    Send(JOBS_MSG_HOST_UP, CouchJson{{"ip", FIP}, {"index", FIndex}});
+// Neither the start time nor a uuid of a job index tells a database made anew on every server,
+// and the new one may have reached the old position: the count of its jobs tells as well.
+bool TParallelJobsThread::ReplacedMeanwhile() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextIdentityCheck_) return false;
+    nextIdentityCheck_ = now + kIdentityCheckInterval;
+    return jobList_->Replaced(*FCouch, DBNAME_JOBS) || jobList_->CountDisagrees(*FCouch, DBNAME_JOBS);
 }
 
-// One message per run of failed reads: a press that fails for an hour must not raise a box
-// every pause.
-void TParallelJobsThread::AfterReadFailure(const std::string& message) {
-    if (CancellationSignalled()) return;
-    if (!HostAnswers()) return GoDown();
-    if (feedPause_.count() == 0) CurrentTask()->SendText(JOBS_MSG_ERROR, kGettingJobsError + message);
-    feedPause_ = retry_.feed.After(feedPause_);
-    nextFeedRead_ = std::chrono::steady_clock::now() + feedPause_;
+// A slow or refused host says nothing of its job index. An answer that refuses a position the
+// feed took before may: the job index may be gone or made anew. A position that comes straight
+// from a whole list is refused by the server, not by a new job index: that is told.
+void TParallelJobsThread::AfterFeedFailure(const std::exception& error) {
+    if (!StillAnswers()) return;
+    if (!IsTransportFailure(error) && jobList_->PositionConfirmed()) return Replace();
+    Change(HostEvent::readFailed, kGettingJobsError + std::string(error.what()));
+}
+
+bool TParallelJobsThread::JobIndexGone() {
+    try {
+        return !FCouch->IsDatabaseAvailable(DBNAME_JOBS);
+    } catch (const std::exception&) {
+        return false;  // the host no longer answers: that is found next
+    }
+}
+
+void TParallelJobsThread::Replace() {
+    tasks::DebugOutput("The job index of " + FIP + " may have been made anew: it is read whole again");
+    jobList_->Forget();
+    Change(HostEvent::replaced);
 }
 
 void TParallelJobsThread::Send(std::uint16_t id, const CouchJson& value) {

@@ -1,75 +1,80 @@
 #pragma once
 
 #include "tasks/JobListTracker.h"
+#include "tasks/JobsHostState.h"
 #include "tasks/ParallelBase.h"
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mv {
 
-/// A pause that starts at `first` and doubles after each further failure up to `longest`.
-struct TRetryPause {
-    std::chrono::milliseconds first;
-    std::chrono::milliseconds longest;
-
-    /// The pause after a failure that followed the pause `last` (zero: the first failure).
-    std::chrono::milliseconds After(std::chrono::milliseconds last) const {
-        return last.count() == 0 ? first : std::min(last * 2, longest);
-    }
-};
-
-/// How a job-list worker waits after failures: `feed` before the changes feed of a host that
-/// answers is read again, `probe` before a host that does not answer is tried again.
-struct TJobsRetry {
-    TRetryPause feed{std::chrono::milliseconds(1000), std::chrono::milliseconds(30000)};
-    TRetryPause probe{std::chrono::milliseconds(10000), std::chrono::milliseconds(60000)};
-};
-
-/// The job-list worker of one press host (start parameters "IP" and "Index"): probes the host,
-/// chooses and prepares the job index database, reports the host up, then serves the owner's
-/// commands once a second and follows the database's changes feed. When the host stops
-/// answering it is reported down and probed again after a growing pause; when it answers
-/// again it is reported up, "resumed" when its job index is the one followed before (the
-/// feed goes on from its position), else the whole list is to be read anew. A failing command
-/// or feed read of a host that answers is reported (JOBS_MSG_ERROR) and the worker goes on; a
-/// whole list that could not be read is read again.
-class TParallelJobsThread : public TParallelBase {
-public:
-    explicit TParallelJobsThread(TJobsRetry retry = {});
-
-    void Start() override;
-    /// Serving ends once a request found the host gone.
-    bool KeepPolling() const override;
-
+/// How long a job-list worker waits for its host.
+struct TJobsTimeouts {
     /// How long the host probe waits for a connection.
-    static constexpr int kProbeTimeoutMs = 2500;
+    int probeMs = 2500;
     /// Read time-out of a changes-feed request.
-    static constexpr int kFeedTimeoutMs = 5000;
+    int feedMs = 5000;
     /// How long any other request may go without a byte from the host: a press switched off
     /// in the middle of a request must not hold the worker.
-    static constexpr int kRequestIdleTimeoutMs = 10000;
+    int requestIdleMs = 10000;
+    /// How long a view query may wait for the first byte of its reply: the press builds a
+    /// view on its first query, which takes minutes for tens of thousands of jobs.
+    int viewFirstByteMs = 20 * 60 * 1000;
+};
+
+/// The job-list worker of one press host (start parameters "IP" and "Index"). Its host's
+/// state (JobsHostState) leads it: down (probed again after a growing pause), setting up (the
+/// job index chosen, given the report design and counted; "preparing" is reported before),
+/// reading the whole list and following its changes feed while it serves the owner's commands.
+/// The host is reported up once set up, "resumed" when its job index is the one followed
+/// before (the feed goes on from its position), else the owner asks for the whole list anew.
+/// A set-up that fails or times out is treated as a host that is down. A failing command or
+/// read of a host that answers is reported (JOBS_MSG_ERROR, once a run of failures) and the
+/// worker goes on; the whole list and daily results are asked again until they come. A job
+/// index that may have been made anew (gone, a position it does not know, without the mark the
+/// worker left in it, a count that disagrees with the rows held) is set up and read whole again.
+class TParallelJobsThread : public TParallelBase {
+public:
+    explicit TParallelJobsThread(TJobsRetry retry = {}, TJobsTimeouts timeouts = {});
+
+    void Start() override;
+    /// Serving ends once the host is no longer read or followed.
+    bool KeepPolling() const override;
+
+    /// How often a followed job index is checked for having been made anew.
+    static constexpr std::chrono::seconds kIdentityCheckInterval{5};
 
 private:
-    enum class Link { up, down, failed };
+    /// Daily results asked for and not sent yet.
+    struct PendingDailyResults {
+        std::string startDate;
+        std::chrono::milliseconds pause{0};
+        std::chrono::steady_clock::time_point due{};
+    };
 
     void ReadParameters();
-    /// Probes the host and sets up its job index; reports the host up, or down when it was
-    /// not known down yet. `failed`: the set-up failed on a host that answers (reported).
-    Link Connect();
+    /// Waits for the probe time (dropping commands: the owner asks the host's list and daily
+    /// results anew when it is up) and probes; false when the worker is stopped.
+    bool Probe();
+    /// Sets up the job index and reports the host up.
+    void SetUp();
     /// Chooses the job index, installs the report design, counts the jobs.
     void SetUpDatabases();
-    /// Reports the host down once per outage and leaves the serving loop.
-    void GoDown();
-    /// Serves commands and the feed until the host goes down or the worker is stopped.
+    /// Whether the job index set up is the one followed before.
+    bool Resumable();
+    /// Serves commands and the feed while the host is read or followed.
     void Serve();
-    /// Waits the probe pause (commands that come meanwhile are dropped, as the owner asks the
-    /// host's list and daily results anew when it is up); false when the worker is stopped.
-    bool WaitBeforeProbe();
-    /// Sends a failure text, unless the host no longer answers: it is then reported down.
-    void ReportFailure(const std::string& text);
+    void ServePass();
+    /// Moves the host's state on and tells the owner what the change asks for.
+    void Change(HostEvent event, const std::string& failure = {});
+    /// After a failed request: whether the host still answers; when it does not, it is down.
+    bool StillAnswers();
+    /// After a failed request: the host is down when it no longer answers, else `event` with
+    /// the failure text happened.
+    void AfterFailure(HostEvent event, const std::string& failure);
     bool HostAnswers();
     void ChooseJobsDatabase();
     void HandleCommand(const tasks::TaskMessage& command);
@@ -77,16 +82,18 @@ private:
     void DeleteJobs(const std::string& idsText);
     void DeleteJob(const std::string& id);
     void SendJobSheets(const std::string& jobId);
-    void SendDailyReport(const std::string& startDate);
-    /// Reads the whole list; after a failure it is read again, after the feed pause.
+    void SendDailyResults();
     void ReadWholeList();
     void FollowChanges();
-    /// After a failed list or feed read: reports the host down when it no longer answers, else
-    /// reports the first failure of a run of failed reads and sets when to read again.
-    void AfterReadFailure(const std::string& message);
-    /// Reads the whole list anew when the job index was recreated or restored meanwhile.
-    void ReloadWhenReplaced();
+    /// Checks, when due, whether the followed job index was made anew; true when it was.
+    bool ReplacedMeanwhile();
+    void AfterFeedFailure(const std::exception& error);
+    /// Whether the job index database no longer exists (it is to be made anew).
+    bool JobIndexGone();
+    /// Forgets the list: the job index is set up and read whole again.
+    void Replace();
     void Send(std::uint16_t id, const CouchJson& value);
+    CouchJson HostReport() const;
 
     int FIndex = 0;
     std::string FURL;
@@ -95,24 +102,11 @@ private:
     std::string DBNAME_JOBS;
     std::unique_ptr<JobListTracker> jobList_;
     TJobsRetry retry_;
-    /// Zero while the list and feed reads succeed; else the pause taken after the last failure.
-    std::chrono::milliseconds feedPause_{0};
-    std::chrono::steady_clock::time_point nextFeedRead_{};
-    /// When the job index is next checked for having been made anew while the host answered.
-    static constexpr std::chrono::seconds kIdentityCheckInterval{10};
+    TJobsTimeouts timeouts_;
+    JobsHostState state_;
+    std::optional<PendingDailyResults> dailyResults_;
+    /// When the followed job index is next checked for having been made anew.
     std::chrono::steady_clock::time_point nextIdentityCheck_{};
-    /// Zero while the host answers; else the pause taken before the last probe.
-    std::chrono::milliseconds probePause_{0};
-    /// Whether the owner was last told the host is down.
-    bool reportedDown_ = false;
-    /// Set when a request found the host gone: the serving loop ends.
-    bool lost_ = false;
-    /// Whether the host was reported up once: a later set-up failure is part of an outage.
-    bool everUp_ = false;
-    /// The job index was found recreated or restored and is not set up anew yet.
-    bool replaced_ = false;
-    /// The owner asked for the whole list and it was not read whole yet.
-    bool listPending_ = false;
 };
 
 }  // namespace mv

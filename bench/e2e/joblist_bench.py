@@ -3,13 +3,16 @@
 MVReport over its DevTools port:
   - program start -> first rows on screen, -> all rows listed, and the part from first rows to
     all rows against the same paging requests asked bare (as the job-list worker asks them);
+  - with --cold, the first start against a workstation whose views are not built yet: start ->
+    all rows listed and the message boxes shown, beside the time the bare view queries take to
+    build the same views on a copy of the job index on the same workstation;
   - a click on a row's check box -> the next frame, while the list loads and after it;
   - after loading, a click on a column head (sorting), on the pager, and a switch to another
     screen and back to the job list -> the next frame;
   - a key stroke in the search box -> the next frame (with the filtered rows drawn);
   - the bridge messages the page receives, by commit name, and their bytes.
 
-usage: joblist_bench.py --build BUILD_DIR [--host 127.0.0.2] [--jobs 50000] [--runs 3] [--reuse]
+usage: joblist_bench.py --build BUILD_DIR [--host 127.0.0.2] [--jobs 50000] [--runs 3] [--reuse] [--cold]
 
 Loopback only: the workstation is a pouchdb-server on --host:5984, filled with mv-fixture
 (--reuse takes a workstation that already answers there as it is); MVReport opens its DevTools
@@ -37,6 +40,9 @@ from devtools_client import PageSession, wait_for_page  # noqa: E402
 
 DEVTOOLS_PORT = 9334
 JOB_INDEX = 'morvena-jobs'
+BARE_COPY = 'morvena-jobs-bare-copy'
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MESSAGE_BOX = 'Message: '
 SEARCHES = ['customer 1', 'job-0012', 'pso']
 
 # Keeps what the page receives (measured after the run, so that measuring costs the page
@@ -145,6 +151,31 @@ def bare_paging(host):
         start_key = (rows[250]['key'], rows[250]['id'])
 
 
+def couch_send(method, url, body=None):
+    request = urllib.request.Request(url, method=method, data=None if body is None else json.dumps(body).encode(),
+                                     headers={'Content-Type': 'application/json'})
+    with urllib.request.urlopen(request, timeout=3600) as answer:
+        return json.load(answer)
+
+
+def bare_cold_views(host):
+    """Copies the job index with the report design and queries the copy's two job views, each
+    built on its first query: answers (seconds of the job view, seconds of the job-list view)."""
+    root = 'http://%s:5984' % host
+    couch_send('POST', root + '/_replicate', {'source': JOB_INDEX, 'target': BARE_COPY, 'create_target': True})
+    with open(os.path.join(SOURCE, 'tasks', 'design', 'design_report.json'), encoding='utf-8') as design_file:
+        design = json.load(design_file)
+    design.pop('_rev', None)
+    couch_send('PUT', '%s/%s/_design/report' % (root, BARE_COPY), design)
+    times = []
+    for view in ('_design/jobs/_view/timestamp?limit=1', '_design/report/_view/joblist?limit=0'):
+        started = time.monotonic()
+        couch_send('GET', '%s/%s/%s' % (root, BARE_COPY, view))
+        times.append(time.monotonic() - started)
+    couch_send('DELETE', '%s/%s' % (root, BARE_COPY))
+    return times
+
+
 def start_display():
     """An Xvfb display of its own; answers (process, display name)."""
     for number in range(140, 200):
@@ -171,6 +202,7 @@ class ProgramRun:
             env.pop(name, None)
         startup_bench.shutil.rmtree(os.path.join(all_users, 'Kaldo', 'ui', 'MVReport'), ignore_errors=True)
         self.times = {}
+        self.messages = []
         self.started = time.monotonic()
         self.process = subprocess.Popen([os.path.join(build, 'app', 'MVReport')], env=env, stderr=subprocess.PIPE,
                                         stdout=subprocess.DEVNULL, text=True, start_new_session=True)
@@ -180,6 +212,8 @@ class ProgramRun:
     def _follow(self):
         for line in self.process.stderr:
             now = time.monotonic() - self.started
+            if line.startswith(MESSAGE_BOX):
+                self.messages.append(line[len(MESSAGE_BOX):].strip())
             if startup_bench.FIRST_PAGE.search(line) and 'first' not in self.times:
                 self.times['first'] = now
             match = startup_bench.ALL_JOBS.search(line)
@@ -261,6 +295,7 @@ def drive(build, all_users, home, display, limit):
         page.close()
     finally:
         run.stop()
+    run.times['messages'] = run.messages
     return run.times, probe
 
 
@@ -281,6 +316,8 @@ def main():
     parser.add_argument('--reuse', action='store_true', help='take the workstation that answers on --host as it is')
     parser.add_argument('--limit', type=int, default=300, help='seconds a run may take to list every row')
     parser.add_argument('--ui', help='the page folder to install instead of ui/report (to compare pages)')
+    parser.add_argument('--cold', action='store_true',
+                        help='fill without building the views; the first start builds them (needs a --limit of minutes)')
     arguments = parser.parse_args()
     build = os.path.abspath(arguments.build)
     if not arguments.host.startswith('127.'):
@@ -299,8 +336,10 @@ def main():
             workstation = startup_bench.start_workstation(couch_folder, arguments.host)[0]
         try:
             if workstation:
-                print('fill: %.1f s' % startup_bench.fill(build, arguments.host, arguments.jobs, arguments.detailed),
-                      flush=True)
+                seconds = startup_bench.fill(build, arguments.host, arguments.jobs, arguments.detailed,
+                                             warm=not arguments.cold)
+                print('fill: %.1f s' % seconds, flush=True)
+            bare_views = bare_cold_views(arguments.host) if arguments.cold else None
             all_users, home = startup_bench.install(folder, arguments.host, '')
             if arguments.ui:
                 pages = os.path.join(all_users, 'Kaldo', 'ui', 'report')
@@ -308,8 +347,13 @@ def main():
                 startup_bench.shutil.copytree(arguments.ui, pages)
             # The first start installs the report design document and builds its view.
             warm_times, _ = drive(build, all_users, home, display, arguments.limit)
-            print('warm-up run: all %s rows listed %.1f s after start' % (warm_times.get('rows'), warm_times['all']),
-                  flush=True)
+            print('warm-up run: all %s rows listed %.1f s after start, %d message boxes%s' %
+                  (warm_times.get('rows'), warm_times['all'], len(warm_times['messages']),
+                   ''.join('\n  box: ' + text for text in warm_times['messages'])), flush=True)
+            if bare_views:
+                print('bare view queries building the same views on a copy: job view %.1f s + job-list view %.1f s '
+                      '= %.1f s; first start -> all rows listed = %.2f x that' %
+                      (bare_views[0], bare_views[1], sum(bare_views), warm_times['all'] / sum(bare_views)), flush=True)
             bare = [bare_paging(arguments.host) for _ in range(3)]
             results = []
             for _ in range(arguments.runs):

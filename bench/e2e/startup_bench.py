@@ -41,10 +41,11 @@ def start_workstation(folder, fixed_host=None):
     sys.exit('no free loopback address for the workstation')
 
 
-def fill(build, host, jobs, detailed):
+def fill(build, host, jobs, detailed, warm=True):
+    """Fills the workstation; with `warm` its job view is built once afterwards."""
     started = time.monotonic()
     subprocess.run([os.path.join(build, 'tools', 'fixture', 'mv-fixture'), '--url', 'http://%s:5984' % host,
-                    '--jobs', str(jobs), '--detailed', str(detailed), '--warm'], check=True)
+                    '--jobs', str(jobs), '--detailed', str(detailed)] + (['--warm'] if warm else []), check=True)
     return time.monotonic() - started
 
 

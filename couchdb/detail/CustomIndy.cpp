@@ -58,6 +58,8 @@ public:
         received_ += bytes;
     }
 
+    bool Started() const { return started_; }
+
     /// Closes the window when it is over; true when it brought too little.
     bool Stalled(Clock::time_point now, std::chrono::milliseconds window) {
         if (!started_ || window.count() <= 0 || now - windowStart_ < window) return false;
@@ -174,6 +176,7 @@ struct TCustomIndy::Impl {
     THttpAccount account;
     TReplyBounds bounds;
     std::int32_t readTimeoutMs = 0;
+    std::int32_t firstByteTimeoutMs = 0;
     std::string contentType;
     std::string accept;
     THttpHeaders customHeaders;
@@ -252,6 +255,11 @@ struct TCustomIndy::Impl {
         }
     }
 
+    /// The longest wait for the next byte of the transfer's reply.
+    std::int32_t TimeoutBefore(const TTransfer& transfer) const {
+        return firstByteTimeoutMs > 0 && !transfer.progress.Started() ? firstByteTimeoutMs : readTimeoutMs;
+    }
+
     /// Runs the configured transfer; answers curl's result code. Throws EHttpReadTimeout when
     /// no byte arrived for the read time-out after the request went out, EHttpCancelled as soon
     /// as the stop token is signalled (the signal wakes the wait for the server).
@@ -273,10 +281,11 @@ struct TCustomIndy::Impl {
             if (transfer.progress.Stalled(Clock::now(), bounds.progressWindow))
                 throw EHttpReplyTooSlow("Reply too slow");
             int waitMs = kIdleWaitMs;
-            if (readTimeoutMs > 0 && transfer.requestSent) {
+            const std::int32_t timeoutMs = TimeoutBefore(transfer);
+            if (timeoutMs > 0 && transfer.requestSent) {
                 auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
-                if (idle.count() >= readTimeoutMs) throw EHttpReadTimeout("Read timed out.");
-                waitMs = static_cast<int>(std::min<long long>(kIdleWaitMs, readTimeoutMs - idle.count()));
+                if (idle.count() >= timeoutMs) throw EHttpReadTimeout("Read timed out.");
+                waitMs = static_cast<int>(std::min<long long>(kIdleWaitMs, timeoutMs - idle.count()));
             }
             if (CURLMcode polled = curl_multi_poll(multi, nullptr, 0, std::max(waitMs, 1), nullptr); polled != CURLM_OK)
                 ThrowMultiError(polled);
@@ -321,6 +330,9 @@ void TCustomIndy::SetReadTimeout(std::int32_t milliseconds) {
     impl_->readTimeoutMs = std::max<std::int32_t>(milliseconds, 0);
 }
 std::int32_t TCustomIndy::ReadTimeout() const { return impl_->readTimeoutMs; }
+void TCustomIndy::SetFirstByteTimeout(std::int32_t milliseconds) {
+    impl_->firstByteTimeoutMs = std::max<std::int32_t>(milliseconds, 0);
+}
 void TCustomIndy::SetContentType(std::string contentType) { impl_->contentType = std::move(contentType); }
 const std::string& TCustomIndy::ContentType() const { return impl_->contentType; }
 void TCustomIndy::SetAccept(std::string accept) { impl_->accept = std::move(accept); }

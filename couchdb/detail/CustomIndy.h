@@ -64,6 +64,9 @@ public:
     /// Longest wait for the next byte of a reply, in ms; 0 waits without limit.
     void SetReadTimeout(std::int32_t milliseconds);
     std::int32_t ReadTimeout() const;
+    /// Longest wait for the first byte of a reply, in ms, when it is to differ from the read
+    /// time-out (0: the read time-out holds from the start).
+    void SetFirstByteTimeout(std::int32_t milliseconds);
     /// The request's Content-Type ("" sends none).
     void SetContentType(std::string contentType);
     const std::string& ContentType() const;

@@ -457,6 +457,25 @@ TEST_F(CouchDBIndyRequestTest, ARoutineReadTimeOutGivesUpOnASilentServer) {
     EXPECT_EQ(bounded.GetDocument("db", "doc"), CouchJson({{"ok", true}})) << "the client goes on";
 }
 
+// A server builds a view on its first query and answers only then; once its reply has begun, the
+// routine's read time-out holds again, and other requests keep it throughout.
+TEST_F(CouchDBIndyRequestTest, AViewQueryWaitsForItsFirstByteLongerThanOtherRequests) {
+    TCouchClientOptions options;
+    options.requestReadTimeoutMs = 300;
+    options.viewFirstByteTimeoutMs = 30'000;
+    TCouchDBIndy bounded(server.Url(), options);
+    const CouchJson rows{{"total_rows", 1}, {"rows", CouchJson::array({{{"id", "a"}}})}};
+    server.Enqueue({replies::Slow(1500ms, ScriptedReply::Json(200, rows)),
+                    replies::Slow(1500ms, ScriptedReply::Json(200, rows)),
+                    replies::Slow(1500ms, ScriptedReply::Json(200, rows)), replies::Slow(1500ms),
+                    ScriptedReply::Streamed(200, "[", 3, 1500ms)});
+    EXPECT_EQ(bounded.GetView("db", "d", "v").size(), 1u);
+    EXPECT_EQ(bounded.PostView("db", "d", "v", {{"keys", {"a"}}}).size(), 1u);
+    EXPECT_EQ(bounded.CountViewRows("db", "d", "v"), 1);
+    EXPECT_THROW(bounded.GetDocument("db", "doc"), EHttpReadTimeout);
+    EXPECT_THROW(bounded.GetView("db", "d", "v"), EHttpReadTimeout) << "a begun reply that stops";
+}
+
 TEST_F(CouchDBIndyRequestTest, ChangesFeedErrorStatusRaisesItsBodyAsGeneralError) {
     server.Enqueue({replies::BadRequest("bad since"), replies::NotFound()});
     try {

@@ -1,6 +1,7 @@
 // A job-list worker follows its press as the press goes away and comes back: it is reported
 // down, tried again, reported up, and goes on from its feed position when the press kept its
-// job index, or has the whole list read anew when the job index was made anew.
+// job index, or has the whole list read anew when the job index was made anew, whether the
+// press answered meanwhile or not.
 
 #include "tasks/JobsMessages.h"
 #include "tests/tasks/JobsTestSupport.h"
@@ -8,15 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace mv;
 using namespace mv::test;
 
 namespace {
-
-// Short pauses: the tests wait for states, the pauses only decide how soon they come.
-const TJobsRetry kQuickRetry{{50ms, 200ms}, {100ms, 400ms}};
 
 bool Lists(const JobsEvent& event, const std::string& id) {
     if (event.id != JOBS_MSG_JOBS) return false;
@@ -41,6 +41,13 @@ std::vector<Json> WholeListCounts(const std::vector<JobsEvent>& events, std::siz
         if (events[i].id == JOBS_MSG_COUNT && events[i].Value().contains("total")) counts.push_back(events[i].Value());
     }
     return counts;
+}
+
+/// A test name of a case's description.
+std::string TestName(std::string name) {
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
 }
 
 /// A recorder whose worker has listed jobs 1..count of `press` and follows its feed.
@@ -133,35 +140,80 @@ TEST_P(JobsOutageTest, ThePressIsReportedDownThenUpAndItsListFollowedAgain) {
     EXPECT_TRUE(recorder->EventsWithId(JOBS_MSG_ERROR).empty()) << recorder->EventsWithId(JOBS_MSG_ERROR)[0].text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Outages, JobsOutageTest, ::testing::ValuesIn(kOutages), [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Outages, JobsOutageTest, ::testing::ValuesIn(kOutages),
+                         [](const auto& info) { return TestName(info.param.name); });
 
-TEST(JobsHostLinkTest, AJobIndexMadeAnewWhileThePressAnswersIsReadWholeAgain) {
-    auto press = CouchPeer::AtPort5984();
-    auto recorder = Following(press, 3);
-    const std::size_t before = recorder->Events().size();
+// How a press's job index is made anew (deleted and created again with other jobs, its report
+// design kept as a restore brings it back), and whether the press was away meanwhile.
+struct Renewal {
+    const char* name;
+    /// The job index is made anew once for each entry, with that many jobs.
+    std::vector<int> jobCounts;
+    bool duringOutage;
+};
 
-    // The test server makes a database anew when a request of the worker reads it between the
+// The followed job index has reached position 13 (two design documents, 11 jobs): 30 and 40
+// jobs pass it, 3, 5 and 20 (after 40) do not.
+const Renewal kRenewals[] = {
+    {"once with more changes", {30}, false},
+    {"once with fewer changes", {3}, false},
+    {"three times", {5, 40, 20}, false},
+    {"once with more changes during an outage", {30}, true},
+    {"once with fewer changes during an outage", {3}, true},
+    {"three times during an outage", {5, 40, 20}, true},
+};
+
+/// Deletes the job index and creates it anew with `count` jobs from job `first` on and the
+/// report design it had.
+void MakeJobIndexAnew(CouchPeer& press, int first, int count) {
+    Json report = GetJson(press, "/morvena-jobs/_design/report");
+    report.erase("_rev");
+    // The test server creates a database anew when a request of the worker reads it between the
     // deletion and the creation; it is deleted once more then.
     for (int attempt = 1;; ++attempt) {
         press.Send("DELETE", "/morvena-jobs");
         try {
-            FillJobIndex(press, kJobs, 1);
+            CreateJobIndex(press, kJobs);
             break;
         } catch (const std::exception&) {
             if (attempt == 5) throw;
         }
     }
-
-    const std::size_t up = recorder->WaitForEvent(JOBS_MSG_HOST_UP, before, 60s);
-    EXPECT_FALSE(recorder->Events()[up].Value().contains("resumed"));
-    ASSERT_TRUE(recorder->RunUntil([&] { return !WholeListCounts(recorder->Events(), up).empty(); }));
-    EXPECT_EQ(WholeListCounts(recorder->Events(), up).front().at("total"), 1);
-    EXPECT_TRUE(recorder->EventsWithId(JOBS_MSG_HOST_DOWN).empty()) << "the press answered all the time";
-    // A feed read that failed while the database was missing is told once at most.
-    EXPECT_LE(recorder->EventsWithId(JOBS_MSG_ERROR).size(), 1u);
+    PutJson(press, "/morvena-jobs/_design/report", report);
+    std::vector<Json> jobs;
+    for (int i = first; i < first + count; ++i) jobs.push_back(JobIndexDocument(i));
+    BulkSave(press, kJobs, jobs);
 }
+
+class JobsRenewalTest : public ::testing::TestWithParam<Renewal> {};
+
+TEST_P(JobsRenewalTest, TheListHoldsExactlyTheJobsOfTheJobIndexMadeAnew) {
+    const Renewal& renewal = GetParam();
+    auto press = CouchPeer::AtPort5984();
+    FillJobIndex(press, kJobs, 10);
+    // A pause before the press is probed again that leaves time to make the job index anew.
+    JobsRecorder recorder({press.Host()}, true, TJobsRetry{{50ms, 200ms}, {3s, 3s}});
+    ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == JobIdsOf(press, kJobs); }));
+    BulkSave(press, kJobs, {JobIndexDocument(11)});
+    ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()).contains(JobId(11)); }));
+
+    int first = 100;
+    for (int count : renewal.jobCounts) {
+        if (renewal.duringOutage) {
+            press.Pause();
+            recorder.WaitForEvent(JOBS_MSG_HOST_DOWN, recorder.Events().size(), 60s);
+            press.Resume();
+        }
+        MakeJobIndexAnew(press, first, count);
+        first += 100;
+        const std::set<std::string> jobs = JobIdsOf(press, kJobs);
+        ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == jobs; }, 30s))
+            << jobs.size() << " jobs on the press, " << ListedJobIds(recorder.Events()).size() << " listed";
+    }
+    // The worker goes on following the job index it found.
+    BulkSave(press, kJobs, {JobIndexDocument(first)});
+    EXPECT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == JobIdsOf(press, kJobs); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renewals, JobsRenewalTest, ::testing::ValuesIn(kRenewals),
+                         [](const auto& info) { return TestName(info.param.name); });

@@ -38,6 +38,8 @@ std::unique_ptr<ScriptedServer> HostilePress(ReplyTo page, ReplyTo feed) {
             if (request.target.find("limit=") != std::string::npos) return page(request);
             return ScriptedReply::Json(200, {{"rows", Json::array({{{"id", "job-1"}, {"key", "k"}}})}});
         }
+        if (path.ends_with("/_view/joblist") && request.method == "GET")
+            return ScriptedReply::Json(200, {{"total_rows", 0}, {"rows", Json::array()}});
         if (path.ends_with("/_changes")) return feed(request);
         if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, {{"version", 1'000'000}});
         if (path == "/morvena-jobs") return ScriptedReply::Json(200, {{"update_seq", "1-a"}});

@@ -82,14 +82,26 @@ TEST_F(JobsManagerTest, HostWhereNothingListensGivesOnlyTheHostDownEvent) {
     EXPECT_EQ(recorder.Events()[0].text, ip);
 }
 
-TEST_F(JobsManagerTest, ServerWithoutJobIndexGivesHostUpThenTheSetUpError) {
-    JobsRecorder recorder({Ip()});
-    recorder.WaitForEvent(JOBS_MSG_ERROR);
-    ASSERT_EQ(recorder.Events().size(), 2u);
-    EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_UP);
+// A press that answers without a job index is told once and treated as down: it is tried again
+// after the growing pause and listed once its job index is there.
+TEST_F(JobsManagerTest, ServerWithoutJobIndexIsToldOnceAndTriedAgainUntilItHasOne) {
+    JobsRecorder recorder({Ip()}, true, TJobsRetry{{50ms, 200ms}, {300ms, 600ms}});
+    const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_DOWN);
+    ASSERT_EQ(down, 2u);
+    EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_PREPARING);
     EXPECT_EQ(recorder.Events()[0].Value(), (Json{{"ip", Ip()}, {"index", 0}}));
     EXPECT_EQ(recorder.Events()[1].text,
               "Error initializing databases: Morvena applications not properly setup for " + Ip());
+    EXPECT_EQ(recorder.Events()[2].text, Ip());
+    // Tried again, and still without a job index: neither told nor reported down again.
+    recorder.WaitForEvent(JOBS_MSG_HOST_PREPARING, down + 1);
+
+    FillJobIndex(Peer(), kJobs, 2);
+    const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, down);
+    EXPECT_EQ(recorder.Events()[up].Value(), (Json{{"ip", Ip()}, {"index", 0}}));
+    recorder.WaitForEvent(JOBS_MSG_JOBS, up);
+    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_ERROR).size(), 1u);
+    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_DOWN).size(), 1u);
 }
 
 TEST_F(JobsManagerTest, WithBothIndexDatabasesTheReportOneIsServed) {
@@ -260,7 +272,7 @@ TEST_F(JobsManagerTest, ChangesFeedReportsDeletedThenNewAndChangedRowsThenTheDoc
     // Before the first whole list no change is read.
     BulkSave(Peer(), kJobs, {JobIndexDocument(6)});
     recorder.Loop().RunFor(2500ms);
-    ASSERT_EQ(recorder.Events().size(), 1u);
+    ASSERT_EQ(recorder.Events().size(), 2u) << "preparing and up only";
 
     recorder.Manager().GetAllJobs(0);
     recorder.WaitForEvent(JOBS_MSG_JOBS);
@@ -526,7 +538,7 @@ TEST_F(JobsManagerTest, AJobIndexViewNestedTooDeeplyGivesTheSetUpError) {
     });
     JobsRecorder recorder({host->Host()});
     const std::size_t error = recorder.WaitForEvent(JOBS_MSG_ERROR);
-    EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_UP);
+    EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_PREPARING);
     EXPECT_EQ(recorder.Events()[error].text,
               "Error initializing databases: Unknown data error: JSON text nested deeper than 512 levels");
 }

@@ -94,7 +94,32 @@ Json PutJson(const CouchPeer& peer, const std::string& path, const Json& body) {
     return Json::parse(reply.body);
 }
 
-JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp, TJobsRetry retry) {
+std::set<std::string> ListedJobIds(const std::vector<JobsEvent>& events) {
+    std::set<std::string> listed;
+    for (const auto& event : events) {
+        if (event.id == JOBS_MSG_HOST_UP && !event.Value().value("resumed", false)) listed.clear();
+        if (event.id == JOBS_MSG_JOBS) {
+            for (const auto& row : event.Value()) listed.insert(row.at("_id").get<std::string>());
+        }
+        if (event.id == JOBS_MSG_DELETED) {
+            for (const auto& id : event.Value()) listed.erase(id.get<std::string>());
+        }
+    }
+    return listed;
+}
+
+std::set<std::string> JobIdsOf(const CouchPeer& peer, const std::string& db) {
+    std::set<std::string> ids;
+    const Json all = GetJson(peer, "/" + db + "/_all_docs");
+    for (const auto& row : all.at("rows")) {
+        const std::string id = row.at("id").get<std::string>();
+        if (!id.starts_with("_design/")) ids.insert(id);
+    }
+    return ids;
+}
+
+JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp, TJobsRetry retry,
+                           TJobsTimeouts timeouts) {
     std::vector<TReportHost> hosts;
     for (const auto& ip : hostIps) {
         hosts.push_back({"Press " + ip, ip});
@@ -108,7 +133,7 @@ JobsRecorder::JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnH
                 if (!up.value("resumed", false)) manager_->GetAllJobs(up.at("index").get<int>());
             }
         },
-        retry);
+        retry, timeouts);
 }
 
 JobsRecorder::~JobsRecorder() { Shutdown(); }

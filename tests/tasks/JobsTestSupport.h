@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace mv::test {
 inline constexpr const char* kJobs = "morvena-jobs";
 
 using Json = nlohmann::ordered_json;
+
+/// Short pauses: the tests wait for states, the pauses only decide how soon they come.
+inline const TJobsRetry kQuickRetry{{std::chrono::milliseconds(50), std::chrono::milliseconds(200)},
+                                    {std::chrono::milliseconds(100), std::chrono::milliseconds(400)}};
 
 /// Job i (1-based, oldest first): id "job-%06d", database "jobdb-%06d", a timestamp i minutes
 /// after a fixed start, so the newest job has the greatest key.
@@ -46,12 +51,20 @@ struct JobsEvent {
     Json Value() const { return Json::parse(text); }
 };
 
+/// The job ids that the page lists after `events`, as it applies them: rows of pages and
+/// changes added, deletions removed, and every row dropped when the host is up and not resumed
+/// (its whole list follows).
+std::set<std::string> ListedJobIds(const std::vector<JobsEvent>& events);
+/// The ids of the documents of `db` other than design documents.
+std::set<std::string> JobIdsOf(const CouchPeer& peer, const std::string& db);
+
 /// Runs a jobs manager on its own main loop and keeps every event it delivers.
 class JobsRecorder {
 public:
     /// With `loadOnHostUp`, answers every host-up event that is not "resumed" with GetAllJobs,
     /// as the program does.
-    JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp = true, TJobsRetry retry = {});
+    JobsRecorder(const std::vector<std::string>& hostIps, bool loadOnHostUp = true, TJobsRetry retry = {},
+                 TJobsTimeouts timeouts = {});
     ~JobsRecorder();
     /// Ends the manager and the loop now, as the program's end does.
     void Shutdown();

@@ -263,10 +263,20 @@ test('daily results: colour counts summed over days and hosts, odd rows skipped'
 });
 
 test('the job table fills from pages, shows host states and follows changes and deletions', async () => {
-  host.commit('setLanguage', { nav_jobs: 'Aufträge', host_up: 'online', host_down: 'nicht erreichbar', jobs_count: '{count} of {total} jobs' });
+  host.commit('setLanguage', { nav_jobs: 'Aufträge', host_up: 'online', host_down: 'nicht erreichbar', host_preparing: 'bereitet vor',
+    jobs_count: '{count} of {total} jobs' });
   host.commit('LoadConfig', { ...sample.config, piechart_past_days: 3 });
   host.commit('InitializeSorting', JSON.stringify({ field: 't', direction: -1 }));
+  // A press that builds its views answers its first page only after minutes: it is preparing,
+  // and still is when it is up with its whole list to come.
+  host.commit('SetHostPreparing', JSON.stringify({ ip: '127.0.0.2', index: 0 }));
+  await settle();
+  equal($('.host-card').className, 'host-card host-preparing', 'preparing while set up');
+  check($('.host-card').textContent.includes('bereitet vor'), 'the card says so');
+  check($('table.jobs tbody').textContent.includes(t('loading_jobs')), 'its jobs are said to be loading');
   host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.2', index: 0 }));
+  await settle();
+  equal($('.host-card').className, 'host-card host-preparing', 'preparing until the first page of the whole list');
   host.commit('SetHostDown', '127.0.0.3');
   host.commit('SetJobsCount', { ip: '127.0.0.2', count: 250, total: 255, lastjob: '' });
   host.commit('LoadJobs', rows(255, 6));
@@ -992,7 +1002,9 @@ test('an applied host list, not saved, names the cards, rows and thumbnails of i
   equal(host.calls('SaveConfig').length, saves, 'not saved');
   host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.3', index: 0 }));
   host.commit('SetHostUp', JSON.stringify({ ip: '127.0.0.55', index: 1 }));
+  host.commit('SetJobsCount', { ip: '127.0.0.3', count: 1, total: 1, lastjob: '' });
   host.commit('LoadJobs', [{ ...sample.jobRow(2, 0), a: 1 }]);
+  host.commit('SetJobsCount', { ip: '127.0.0.55', count: 1, total: 1, lastjob: '' });
   host.commit('LoadJobs', [{ ...sample.jobRow(1, 1), a: 1 }]);
   await show('jobs');
   equal($$('.host-card .host-name').map((cell) => cell.textContent), ['Rapida 106', 'Press 5'], 'cards of the applied hosts');

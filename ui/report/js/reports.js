@@ -41,9 +41,13 @@ const commits = {
   },
   SetRemote: (s, value) => { s.remote = String(value).toLowerCase() === 'true'; },
   PDFPutSnapshot: (s, value) => { s.pdfSnapshot = parseJson(value, null); },
+  // The host answers and sets up its job index: its server may first build the job views,
+  // which takes minutes for a large index.
+  SetHostPreparing: (s, value) => { hostStatus(s, objectOf(parseJson(value, {})).ip).state = 'preparing'; },
   SetHostUp: (s, value) => {
     const report = objectOf(parseJson(value, {}));
-    hostStatus(s, report.ip).state = 'up';
+    // A host whose whole list is to come is still preparing until its first page arrives.
+    hostStatus(s, report.ip).state = report.resumed ? 'up' : 'preparing';
     // Unless the host goes on from where it was, its whole list follows and replaces the rows
     // it had: jobs deleted meanwhile disappear.
     if (!report.resumed && Number.isInteger(report.index) && s.jobs.countOf(report.index) > 0) {
@@ -60,6 +64,7 @@ const commits = {
     const count = Number(report.count);
     if (!Number.isFinite(count)) return;
     if ('total' in report) {
+      status.state = 'up';
       status.count = count;
       status.total = Number(report.total) || 0;
       status.lastjob = String(report.lastjob ?? '');

@@ -13,7 +13,7 @@ export const state = {
   sorting: { field: 't', direction: -1 },
   remote: false,
   pdfSnapshot: null,
-  hostStatus: {},       // ip -> {state: 'waiting' | 'up' | 'down', count, total, lastjob}
+  hostStatus: {},       // ip -> {state: 'waiting' | 'preparing' | 'up' | 'down', count, total, lastjob}
   appliedHosts: null,   // [{name, ip}] applied without saving; null: the saved list is in use
   jobs: new JobList(),  // rows by "host index:job id", in table order
   jobsVersion: 0,

@@ -30,6 +30,9 @@ const columns = [
   { field: 'r', label: 'production_time', numeric: true, share: 9 },
 ];
 
+/** Whether a host's list is still to come: it is being connected to or prepared. */
+const listComing = (host) => host.state === 'waiting' || host.state === 'preparing';
+
 function hostCard(host, listed) {
   const stateText = t(`host_${host.state}`);
   const counts = host.state === 'up' ? t('jobs_count', { count: listed, total: Math.max(host.total, listed) }) : '';
@@ -278,7 +281,7 @@ export function mount(container) {
     if (shown.length !== lastShown.length || shown.some((row, i) => row !== lastShown[i])) lastShown = shown;
     renderHead([state.sorting, state.language]);
     renderBody([lastShown, hostLabels, state.language, state.currentJob, state.openJob, [...state.ui.selectedJobs].join('\n'),
-      shown.length === 0 && hosts.some((host) => host.state === 'waiting')]);
+      shown.length === 0 && hosts.some(listComing)]);
     pager.show(page, pageCount);
     showIf(pagerSlot, pager.element, pageCount > 1);
   };
@@ -314,7 +317,7 @@ function showRows(body, views, pictures, shown, state) {
   const hosts = hostsWithStatus(state);
   if (shown.length === 0) {
     patchChildren(body, [h('tr', { class: 'empty' }, h('td', { colspan: columns.length + 2 },
-      hosts.some((host) => host.state === 'waiting') ? t('loading_jobs') : t('no_jobs')))]);
+      hosts.some(listComing) ? t('loading_jobs') : t('no_jobs')))]);
     return;
   }
   while (views.length < shown.length) views.push(new JobRowView(pictures));
