@@ -3,9 +3,10 @@
 // What a window manager does when its close button is pressed: it sends the window the
 // message WM_DELETE_WINDOW, and the program decides what follows.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace mv::webview::testing {
@@ -21,15 +22,9 @@ public:
 
     /// The shown top-level window that takes WM_DELETE_WINDOW; 0 while there is none.
     Window FindClosableWindow() const {
-        if (!display_) return 0;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-            if (Shown(children[i]) && TakesDeleteWindow(children[i])) found = children[i];
-        if (children) XFree(children);
-        return found;
+        for (Window window : ShownTopLevelWindows())
+            if (TakesDeleteWindow(window)) return window;
+        return 0;
     }
 
     /// Asks `window` to close as the window manager's close button does.
@@ -46,18 +41,24 @@ public:
     }
 
     bool Exists(Window window) const {
-        if (!display_) return false;
-        XSync(display_, False);
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return false;
-        bool exists = false;
-        for (unsigned int i = 0; i < count; ++i) exists = exists || (children[i] == window && Shown(window));
-        if (children) XFree(children);
-        return exists;
+        const std::vector<Window> windows = ShownTopLevelWindows();
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
     }
 
 private:
+    std::vector<Window> ShownTopLevelWindows() const {
+        std::vector<Window> shown;
+        if (!display_) return shown;
+        XSync(display_, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return shown;
+        for (unsigned int i = 0; i < count; ++i)
+            if (Shown(children[i])) shown.push_back(children[i]);
+        if (children) XFree(children);
+        return shown;
+    }
+
     bool Shown(Window window) const {
         XWindowAttributes attributes{};
         return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
