@@ -110,6 +110,9 @@ public:
     /// A closing that cannot ask (a signal, the session's end): a report under way is dropped
     /// with a line in the program's log (standard error) that names `cause`.
     void CloseWithoutAsking(const std::string& cause);
+    /// The window is being closed through its frame: while a report is under way the page is
+    /// asked as by CloseApplication and the window stays. Answers whether it stays.
+    bool KeepWindowForQuestion();
     /// A report is waiting for its file to be chosen, being made or being mailed.
     bool ReportUnderWay() const;
 

@@ -152,6 +152,12 @@ void TAppMVReport::CloseWithoutAsking(const std::string& cause) {
     CloseDroppingReport();
 }
 
+bool TAppMVReport::KeepWindowForQuestion() {
+    if (!ReportUnderWay() || !FChromeMaster) return false;
+    CloseApplication();
+    return true;
+}
+
 bool TAppMVReport::ReportUnderWay() const {
     return FChoosingReportTarget || (FPDFManager && FPDFManager->ReportUnderWay());
 }

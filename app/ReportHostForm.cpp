@@ -23,6 +23,10 @@ void TReportHostForm::FormCreate() {
     FApp = std::make_unique<TAppMVReport>(
         root, folders_, TAppMVReportServices{loop_, dialogs_, desktop_, makeReportProducer_, [this] { Close(); }});
     FChrome = std::make_unique<webview::TWebViewWrapper>(loop_.Context(), loader_, *FApp, root, kMainRoute);
+    // The window manager's close button closes as the page's own does; once the window is gone
+    // the program ends.
+    FChrome->OnWindowClose([this] { return FApp->KeepWindowForQuestion(); },
+                           [this] { FApp->CloseWithoutAsking("its window was closed"); });
     if (FApp->OpensDevTools()) FChrome->SetToOpenDevTools();
     const auto& config = FApp->Config();
     FChrome->SetFullScreen(config.active_monitor, config.fixed_width, config.fixed_height);

@@ -20,7 +20,7 @@ apt_packages=(
   # Fonts of the pages and reports: Latin, Greek and Cyrillic (DejaVu, Noto), most other
   # scripts (Noto), Chinese, Japanese and Korean (Noto CJK).
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
-  python3 python3-aiosmtpd xvfb x11-utils zenity xdotool
+  python3 python3-aiosmtpd xvfb x11-utils libx11-dev zenity xdotool
   curl ca-certificates procps iproute2 xdg-utils dbus
 )
 missing=()

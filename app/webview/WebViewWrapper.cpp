@@ -19,6 +19,9 @@ using detail::CommandReply;
 constexpr std::chrono::milliseconds kLoaderPoll{300};
 constexpr std::chrono::milliseconds kPrintTimeout{120000};
 constexpr std::chrono::milliseconds kLogWriterInterval{500};
+// The browser asks before it closes a window only when the page wants to be asked; the host
+// answers that question itself (OnDialogOpening).
+constexpr const char* kAskBeforeClosingScript = "addEventListener('beforeunload', (event) => event.preventDefault());";
 
 // Writes the Base64 "data" of a reply to a file; answers why it could not, or the empty text.
 std::string WriteData(const CommandReply& reply, const std::filesystem::path& path) {
@@ -167,6 +170,10 @@ void TWebViewWrapper::SetUpPage(std::unique_ptr<detail::DevToolsSession> session
     step("Runtime.addBinding", {{"name", kBridgeBindingName}});
     for (auto script : {kBridgeScript, kPageGuardScript, kMessageBoxScript})
         step("Page.addScriptToEvaluateOnNewDocument", {{"source", script}});
+    if (windowClosed_ && !browser_->Headless()) {
+        step("Page.addScriptToEvaluateOnNewDocument", {{"source", kAskBeforeClosingScript}});
+        WatchWindowClose();
+    }
     UpdateRequestInterception();
 }
 
@@ -215,6 +222,26 @@ void TWebViewWrapper::EnableBrowserLog() {
     session_->Send("Log.enable", Json::object(), Guarded([this](const CommandReply& reply) {
                        if (!reply.Ok()) ShowMessage("Webview CallDevToolsProtocolMethod error");
                    }));
+}
+
+// ---- Closing the window ------------------------------------------------------------
+
+void TWebViewWrapper::OnWindowClose(std::function<bool()> keepOpen, std::function<void()> closed) {
+    keepWindowOpen_ = std::move(keepOpen);
+    windowClosed_ = std::move(closed);
+}
+
+void TWebViewWrapper::WatchWindowClose() {
+    session_->On("Page.javascriptDialogOpening", [this](const Json& params) { OnDialogOpening(params); });
+    browser_->WatchPage(session_->TargetId(), Guarded([this] { windowClosed_(); }));
+}
+
+// The browser's own question (closing the window, leaving the page) is never shown: the
+// window closes unless the owner keeps it open. Other dialogs are left to the page.
+void TWebViewWrapper::OnDialogOpening(const Json& params) {
+    if (params.value("type", "") != "beforeunload") return;
+    const bool keep = keepWindowOpen_ && keepWindowOpen_();
+    session_->Send("Page.handleJavaScriptDialog", {{"accept", !keep}}, ReportFailure);
 }
 
 // ---- Requests -------------------------------------------------------------------------

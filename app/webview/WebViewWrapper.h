@@ -99,6 +99,11 @@ public:
     void ShowMessage(const std::string& text);
     /// Sends this host's message boxes elsewhere (the printing view to the main page).
     void SetMessageSink(std::function<void(const std::string&)> sink) { messageSink_ = std::move(sink); }
+    /// Before Initialize: what closing the window through its frame (the window manager's close
+    /// button) does. `keepOpen` is asked first; when it answers true the window stays (and the
+    /// question is its own to ask). `closed` runs once the window is gone, also when the browser
+    /// ended. Only a view with a window is watched.
+    void OnWindowClose(std::function<bool()> keepOpen, std::function<void()> closed);
     /// A PNG of the page as shown; `done` tells whether the file was written.
     void CaptureScreenshot(const std::filesystem::path& path, std::function<void(bool)> done);
 
@@ -114,6 +119,8 @@ private:
     void ListenToPage();
     void OnBrowserCreated();
     void EnableBrowserLog();
+    void WatchWindowClose();
+    void OnDialogOpening(const Json& params);
     void UpdateRequestInterception();
     void OnRequestPaused(const Json& params);
     void OnBindingCalled(const Json& params);
@@ -159,6 +166,8 @@ private:
     CouchImageAuthorization imageAuthorization_;
     VirtualHostFolders hostFolders_;
     std::function<void(const std::string&)> messageSink_;
+    std::function<bool()> keepWindowOpen_;
+    std::function<void()> windowClosed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

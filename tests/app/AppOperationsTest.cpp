@@ -420,6 +420,21 @@ TEST_F(AppOperationsTest, ClosingDuringAReportAsks) {
     EXPECT_EQ(asked(), 2u);
 }
 
+// The window manager's close button: the window stays only while a report is under way, and
+// the page is asked as by its own close button.
+TEST_F(AppOperationsTest, ClosingTheWindowThroughItsFrameAsksOnlyDuringAReport) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    const auto asked = [&] { return under.page.Of("event", "CloseDuringReport").size(); };
+
+    EXPECT_FALSE(under.app->KeepWindowForQuestion());
+    EXPECT_EQ(asked(), 0u);
+    under.producer->underWay = true;
+    EXPECT_TRUE(under.app->KeepWindowForQuestion());
+    EXPECT_EQ(asked(), 1u);
+    EXPECT_EQ(under.closeRequests, 0);
+}
+
 TEST_F(AppOperationsTest, SelectPDFDestinationAloneOnlyChoosesTheTarget) {
     AppFolderFixture folders;
     AppUnderTest under(loop, folders);

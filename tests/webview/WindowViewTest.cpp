@@ -12,6 +12,7 @@
 #include "BrowserTestSupport.h"
 #include "TempFolder.h"
 #include "VirtualDisplay.h"
+#include "WindowManagerClose.h"
 #include "app/webview/detail/ChildProcess.h"
 
 namespace mv::webview {
@@ -64,6 +65,53 @@ TEST(WindowView, TheMainViewIsAnAppWindowAndPrintingUsesAHiddenHeadlessPage) {
     mainView.ShowMessage("Report saved");
     mainView.CaptureScreenshot(ArtifactDir() / "webview-app-window.png", [&](bool) { done = true; });
     ASSERT_TRUE(RunUntil(io, [&] { return done; }));
+}
+
+// The user clicks into the page (so that the browser lets the page be asked before it
+// closes), then closes the window through the window manager.
+TEST(WindowView, ClosingTheWindowAsksItsOwnerAndEitherStaysOrTellsThatItIsGone) {
+    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is not installed";
+    for (const bool keepOpen : {false, true}) {
+        SCOPED_TRACE(keepOpen ? "the owner keeps the window" : "the owner lets it close");
+        VirtualDisplay display;
+        ASSERT_FALSE(display.Name().empty()) << "no X server could start";
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        asio::io_context io;
+        TempFolder profile("mv-webview-close");
+        WebViewLoader loader(io, WebViewLoaderOptions::FromEnvironment(profile.Path() / "MVReport"));
+        RecordingCallback app;
+        TWebViewWrapper mainView(io, loader, app, TestPageAddress(), "");
+        int asked = 0, closed = 0;
+        mainView.OnWindowClose([&] { return ++asked, keepOpen; }, [&] { ++closed; });
+        mainView.Initialize(false);
+        ASSERT_TRUE(RunUntil(io, [&] { return app.initialLoads == 1; }));
+
+        WindowManagerClose windowManager(display.Name());
+        Window window = 0;
+        ASSERT_TRUE(RunUntil(io, [&] { return (window = windowManager.FindClosableWindow()) != 0; }));
+        ASSERT_TRUE(RunUntil(io, [&] {
+            detail::ChildProcess::Spawn({"/usr/bin/xdotool", "mousemove", "200", "400", "click", "1"}, {})
+                .Finish(std::chrono::seconds(5));
+            mainView.Broadcast("activated");
+            const auto before = app.reports.size();
+            RunUntil(io, [&] { return app.reports.size() > before; });
+            return app.reports.back() == "true";
+        }));
+
+        windowManager.Close(window);
+        ASSERT_TRUE(RunUntil(io, [&] { return asked == 1; }));
+        if (keepOpen) {
+            const auto before = app.reports.size();
+            mainView.Broadcast("window-size");
+            ASSERT_TRUE(RunUntil(io, [&] { return app.reports.size() > before; }));
+            EXPECT_TRUE(windowManager.Exists(window));
+            EXPECT_EQ(closed, 0);
+        } else {
+            ASSERT_TRUE(RunUntil(io, [&] { return closed == 1; }));
+            EXPECT_TRUE(RunUntil(io, [&] { return !windowManager.Exists(window); }));
+        }
+    }
 }
 
 }  // namespace

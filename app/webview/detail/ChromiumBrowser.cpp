@@ -72,7 +72,10 @@ ChromiumBrowser::~ChromiumBrowser() {
 
 void ChromiumBrowser::Connect(std::unique_ptr<ITransport> transport) {
     connection_ = std::make_unique<DevToolsConnection>(io_, std::move(transport));
-    connection_->SetCloseHandler([this] { Fail("the browser process ended"); });
+    connection_->SetCloseHandler([this] {
+        Fail("the browser process ended");
+        AllPagesGone();
+    });
     connection_->SetBrowserEventHandler(
         [this](const std::string& method, const Json& params) { OnBrowserEvent(method, params); });
     std::weak_ptr<bool> alive = alive_;
@@ -134,6 +137,7 @@ void ChromiumBrowser::Fail(const std::string& why) {
 void ChromiumBrowser::OnBrowserEvent(const std::string& method, const Json& params) {
     if (method == "Target.targetInfoChanged") return SettlePage(params.value("targetInfo", Json::object()));
     if (method == "Target.targetCreated") OnPageCreated(params.value("targetInfo", Json::object()));
+    if (method == "Target.targetDestroyed") PageGone(params.value("targetId", ""));
 }
 
 void ChromiumBrowser::OnPageCreated(const Json& targetInfo) {
@@ -195,7 +199,24 @@ void ChromiumBrowser::Attach(const std::string& targetId, PageHandler onPage) {
 
 void ChromiumBrowser::ClosePage(const std::string& targetId) {
     ownPages_.erase(targetId);
+    pageWatchers_.erase(targetId);
     connection_->Send("Target.closeTarget", {{"targetId", targetId}}, {});
+}
+
+void ChromiumBrowser::WatchPage(const std::string& targetId, std::function<void()> onGone) {
+    pageWatchers_[targetId] = std::move(onGone);
+}
+
+void ChromiumBrowser::PageGone(const std::string& targetId) {
+    ownPages_.erase(targetId);
+    auto watcher = pageWatchers_.extract(targetId);
+    if (!watcher.empty()) watcher.mapped()();
+}
+
+void ChromiumBrowser::AllPagesGone() {
+    auto watchers = std::move(pageWatchers_);
+    pageWatchers_.clear();
+    for (auto& [targetId, onGone] : watchers) onGone();
 }
 
 }  // namespace mv::webview::detail

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,6 +45,9 @@ public:
     void OpenPage(PageHandler onPage);
     /// Closes a page given out by OpenPage.
     void ClosePage(const std::string& targetId);
+    /// `onGone` runs once when the page goes away without ClosePage: its window was closed
+    /// (by the user, the window manager) or the browser ended.
+    void WatchPage(const std::string& targetId, std::function<void()> onGone);
 
 private:
     void Connect(std::unique_ptr<ITransport> transport);
@@ -56,6 +60,8 @@ private:
     void CloseStranger(const std::string& targetId, const std::string& url);
     void CloseStrangersOnceCreationsAnswered();
     void BecomeReadyWhenSettled();
+    void PageGone(const std::string& targetId);
+    void AllPagesGone();
 
     asio::io_context& io_;
     bool headless_;
@@ -74,6 +80,7 @@ private:
     // page that appears meanwhile is closed only once every creation has answered.
     int pendingCreations_ = 0;
     std::vector<std::pair<std::string, std::string>> undecidedPages_;  // target id, address
+    std::map<std::string, std::function<void()>> pageWatchers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
