@@ -115,7 +115,11 @@ CouchJson TParallelJobsThread::HostReport() const { return CouchJson{{"ip", FIP}
 void TParallelJobsThread::SetUp() {
     Send(JOBS_MSG_HOST_PREPARING, HostReport());
     FCouch->SetNewCredentials(FURL, "none", "none");
-    if (!FCouchWatcher) FCouchWatcher = CreateTaskClient(FURL);
+    // The feed's client also makes the checks while following: it waits for a view no longer than
+    // for any answer, so that a press that stops answering in the middle of a check is found down.
+    if (!FCouchWatcher) {
+        FCouchWatcher = CreateTaskClient(FURL, TCouchClientOptions{.requestReadTimeoutMs = timeouts_.requestIdleMs});
+    }
     bool resumed = false;
     try {
         SetUpDatabases();
@@ -284,12 +288,13 @@ void TParallelJobsThread::FollowChanges() {
 }
 
 // Neither the start time nor a uuid of a job index tells a database made anew on every server,
-// and the new one may have reached the old position: the count of its jobs tells as well.
+// and the new one may have reached the old position: the count of its jobs tells as well. The
+// list's views are built by now: the checks wait no longer than for any answer.
 bool TParallelJobsThread::ReplacedMeanwhile() {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextIdentityCheck_) return false;
     nextIdentityCheck_ = now + kIdentityCheckInterval;
-    return jobList_->Replaced(*FCouch, DBNAME_JOBS) || jobList_->CountDisagrees(*FCouch, DBNAME_JOBS);
+    return jobList_->Replaced(*FCouchWatcher, DBNAME_JOBS) || jobList_->CountDisagrees(*FCouchWatcher, DBNAME_JOBS);
 }
 
 // A slow or refused host says nothing of its job index. An answer that refuses a position the

@@ -240,10 +240,15 @@ TEST_F(HostileServerTest, AShortOrCommonPasswordIsNeverSpelledOutByGaps) {
         TCouchDBIndy client(server.Url());
         return ErrorOf([&] { c.call(client); });
     };
+    // curl names the milliseconds that the refusal took, which differ from one try to the next.
     const auto stoppedMessageWith = [&](const std::string& password) {
         test::UseTestAccount("admin", password);
         TCouchDBIndy client(stoppedUrl);
-        return ErrorOf([&] { client.GetDatabaseInfo("morvena-jobs"); });
+        std::string message = ErrorOf([&] { client.GetDatabaseInfo("morvena-jobs"); });
+        const std::size_t after = message.find(" after ");
+        const std::size_t ms = message.find(" ms", after);
+        if (after != std::string::npos && ms != std::string::npos) message.replace(after, ms - after, " after N");
+        return message;
     };
     const std::string unseen = "Qx7-unseen-9Zk";
     for (const char* password : {"e", "no", "file", "jobs", "one", "401", "Database", "admin"}) {

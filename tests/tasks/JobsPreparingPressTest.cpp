@@ -125,3 +125,23 @@ TEST(JobsPreparingPressTest, DailyResultsAreAskedAgainUntilTheyCome) {
     ASSERT_EQ(errors.size(), 1u) << "told once";
     EXPECT_TRUE(errors[0].text.starts_with("Error getting daily results: ")) << errors[0].text;
 }
+
+// The press stops answering while the worker checks its job index, after the list was read: the
+// check waits no longer than any request, and the press is reported down.
+TEST(JobsPreparingPressTest, APressThatStopsInTheMiddleOfACheckIsReportedDown) {
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    auto halted = std::make_shared<std::atomic<bool>>(false);
+    auto press = OneJobPress([armed, halted](const ScriptedRequest& request) -> std::optional<ScriptedReply> {
+        const bool countQuery = request.Path().ends_with("/_view/joblist") && request.method == "GET";
+        if (armed->load() && countQuery) halted->store(true);
+        if (!halted->load()) return std::nullopt;
+        return ScriptedReply::Json(200, {{"ok", true}}).After(10min);
+    });
+    JobsRecorder recorder({press->Host()}, true, kQuickRetry, ImpatientRequests());
+    const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 60s);
+    ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == std::set<std::string>{"job-1"}; }));
+
+    armed->store(true);
+    recorder.WaitForEvent(JOBS_MSG_HOST_DOWN, up, 60s);
+    EXPECT_TRUE(halted->load()) << "the press stopped in the middle of a check";
+}
