@@ -28,8 +28,9 @@ public:
     /// FJobsCount := the number of rows of the view "jobs"/"timestamp".
     void CountJobs(ICouchDB& couch, const std::string& dbName);
     /// Takes the job index's mark, reads the changes-feed position and the job-list view's
-    /// count, then sends the whole list page by page; the feed is followed from that position. A failure is raised and
-    /// leaves the feed unfollowed: a list read in part must be read again, not followed as if it were whole.
+    /// count, then sends the whole list page by page; the feed is followed from that position.
+    /// A failure is raised and leaves the feed unfollowed: a list read in part must be read
+    /// again, not followed as if it were whole.
     void LoadAll(ICouchDB& couch, const std::string& dbName);
     /// Applies one changes-feed result: deleted ids first, then new and changed rows, then
     /// the document count.
