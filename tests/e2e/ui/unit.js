@@ -168,12 +168,11 @@ test('job list model: under any sorting, rows added, changed and deleted stand w
   // Few scores, sheets and customers, and times shared by two hosts: most rows tie on their value.
   const row = (i, thread) => ({ ...sample.jobRow(i, thread), s: i % 4, l: i % 3 ? i % 3 : undefined, c: `Customer ${i % 5}`, t: sample.time(i >> 1) });
   const numeric = new Set(['s', 'l', 'x', 'r']);
-  const value = (r, field) => (numeric.has(field) ? (Number.isFinite(Number(r[field])) ? Number(r[field]) : -Infinity) : String(r[field] ?? '').toLowerCase());
+  const value = (r, field) => (numeric.has(field) ? (Number.isFinite(Number(r[field])) ? Number(r[field]) : -Infinity) : String(r[field] ?? ''));
+  const { compare } = new Intl.Collator(undefined, { numeric: true });
+  const valueOrder = (x, y, field) => (field === 't' || numeric.has(field) ? (x < y ? -1 : x > y ? 1 : 0) : compare(x, y));
   const byTime = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a._id.localeCompare(b._id) || a.threadId - b.threadId);
-  const wholeSort = (list, field, direction) => list.slice().sort((a, b) => {
-    const [x, y] = [value(a, field), value(b, field)];
-    return (x < y ? -direction : x > y ? direction : 0) || byTime(a, b);
-  }).map(rowKey);
+  const wholeSort = (list, field, direction) => list.slice().sort((a, b) => direction * valueOrder(value(a, field), value(b, field), field) || byTime(a, b)).map(rowKey);
   const failures = [];
   for (const [field, direction] of [['s', 1], ['s', -1], ['l', -1], ['c', 1], ['_id', -1], ['t', 1], ['t', -1]]) {
     const jobs = new JobList();
@@ -251,6 +250,72 @@ test('job list model: sorting with missing values and filtering', () => {
   }
   equal(filterRows(list, 'ALPHA').map((row) => row._id), ['b'], 'filter ignores case');
   equal(filterRows(list, 'az').length, 0, 'no match across two fields');
+});
+
+test('job list search: typed in any width or case, through any input method, a text finds the rows that hold it', () => {
+  const customers = ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号', '（株）難波ｸﾞﾗﾌｨｯｸｽ', 'ＡＢＣ広告社', 'Straße 5', 'MÜLLER Druck', 'Customer 10'];
+  const list = customers.map((c, i) => ({ ...sample.jobRow(i + 1, 0), c, p: i === 6 ? 'Ｐｒｅｓｓ ７' : 'Press 1', i: 'PSO', d: `db-${i}` }));
+  const jobs = new JobList();
+  jobs.apply(list);
+  const cases = [
+    ['１２３４', ['カタログ1234号']],
+    ['カタログ', ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号']],
+    ['ｶﾀﾛｸﾞ', ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号']],
+    ['グラフィックス', ['（株）難波ｸﾞﾗﾌｨｯｸｽ']],
+    ['(株)難波', ['（株）難波ｸﾞﾗﾌｨｯｸｽ']],
+    ['abc広告', ['ＡＢＣ広告社']],
+    ['ａｂｃ', ['ＡＢＣ広告社']],
+    ['STRASSE', ['Straße 5']],
+    ['straße', ['Straße 5']],
+    ['müller', ['MÜLLER Druck']],
+    [' CUSTOMER １０ ', ['Customer 10']],
+    ['press 7', ['Customer 10']],
+    ['ｐｓｏ', customers],
+    ['DB-3', ['ＡＢＣ広告社']],
+    ['カタログ夏', ['ｶﾀﾛｸﾞ夏号']],
+    ['カタログ春', []],
+  ];
+  const byTable = (found) => customers.filter((c) => found.includes(c));
+  const failures = [];
+  for (const [typed, expected] of cases) {
+    const shown = byTable(jobs.view(typed).map(({ row }) => row.c));
+    const filtered = byTable(filterRows(list, typed).map((row) => row.c));
+    if (JSON.stringify([shown, filtered]) !== JSON.stringify([expected, expected])) failures.push(`"${typed}": ${shown} / ${filtered}`);
+  }
+  equal(failures, [], 'searches');
+});
+
+test('job list sort: text columns in the language\'s order, numbers in texts by value, rows added page by page', () => {
+  const texts = ['Customer 10', 'customer 2', 'Customer 1', 'ＡＢＣ広告社', 'ABC Druck', 'abc druck', '株式会社山田', 'カタログ', 'ｶﾀﾛｸﾞ',
+    'Ärzte Verlag', 'Zeitung', 'Öko Druck', 'job-10', 'job-9', '', 'Customer 02'];
+  const row = (i, text) => ({ ...sample.jobRow(i, i % 2), c: text, p: texts[(i * 5) % texts.length], i: texts[(i * 3) % texts.length], _id: `${texts[(i * 7) % texts.length]}#${i}`, t: sample.time(i % 6) });
+  const list = texts.flatMap((text, k) => [row(2 * k + 1, text), row(2 * k + 2, texts[(k * 11) % texts.length])]);
+  const newestFirst = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a._id.localeCompare(b._id) || a.threadId - b.threadId);
+  const failures = [];
+  for (const locale of ['en', 'de', 'ja']) {
+    const { compare } = new Intl.Collator(locale, { numeric: true });
+    for (const field of ['c', 'p', 'i', '_id']) {
+      for (const direction of [1, -1]) {
+        const jobs = new JobList();
+        jobs.setCollation(locale);
+        for (let from = 0; from < list.length; from += 7) jobs.apply(list.slice(from, from + 7));
+        jobs.setSorting(field, direction);
+        const changed = { ...list[3], [field]: 'Customer 3' };
+        jobs.apply([changed, row(99, 'ＣＵＳＴＯＭＥＲ 3')]);
+        const held = [...jobs.entries.values()].map((entry) => entry.row);
+        const expected = held.slice().sort((a, b) => direction * compare(a[field], b[field]) || newestFirst(a, b)).map(rowKey);
+        const shown = jobs.view('').map((entry) => rowKey(entry.row));
+        if (JSON.stringify(shown) !== JSON.stringify(expected)) failures.push(`${locale} ${field} ${direction}`);
+      }
+    }
+  }
+  equal(failures, [], 'orders against a whole sort with the collator');
+  const customers = (locale) => sortRows(texts.map((text, k) => row(k + 1, text)), 'c', 1, locale).map((r) => r.c);
+  const english = customers('en');
+  const before = (a, b) => english.indexOf(a) < english.indexOf(b);
+  check(before('customer 2', 'Customer 10') && before('Customer 1', 'customer 2') && before('job-9', 'job-10'), `numbers by value: ${english}`);
+  check(Math.abs(english.indexOf('ＡＢＣ広告社') - english.indexOf('ABC Druck')) <= 2 && before('ＡＢＣ広告社', '株式会社山田'), `full-width Latin with Latin: ${english}`);
+  check(before('Ärzte Verlag', 'Customer 1') && before('Öko Druck', 'Zeitung'), `umlauts with their letters: ${english}`);
 });
 
 test('daily results: colour counts summed over days and hosts, odd rows skipped', () => {

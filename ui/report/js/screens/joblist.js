@@ -8,6 +8,7 @@ import { dailyTotals, rowKey } from '../jobs-model.js';
 import { pieChart, fillOf } from '../charts.js';
 import { dateTime, duration, text, colourClass } from '../format.js';
 import * as actions from '../actions.js';
+import { locale } from '../../printout/texts.js';
 
 export const ROWS_PER_PAGE = 100;
 // Jobs are deleted through the worker of the first host, so only its rows offer deletion.
@@ -266,6 +267,7 @@ export function mount(container) {
     renderDaily([state.daily, state.config, state.language]);
     renderHostSelect([hostLabels, state.ui.hostFilter, state.language]);
 
+    state.jobs.setCollation(locale());
     state.jobs.setSorting(state.sorting.field, state.sorting.direction);
     const rows = state.jobs.view(state.ui.filter, state.ui.hostFilter);
     const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));
