@@ -37,7 +37,8 @@ from devtools_client import PageSession, wait_for_page  # noqa: E402
 
 DEVTOOLS_PORT = 9334
 JOB_INDEX = 'morvena-jobs'
-SEARCHES = ['customer 1', 'job-0012', 'pso']
+# Typed as it comes, also in full width through an input method.
+SEARCHES = ['customer 1', 'job-0012', 'pso', 'ｃｕｓｔｏｍｅｒ ２']
 
 # Keeps what the page receives (measured after the run, so that measuring costs the page
 # nothing meanwhile) and how long its input waits for the next frame; installed as soon as the
@@ -104,8 +105,10 @@ MIDDLE_OF = r'''
   return [r.x + r.width / 2, r.y + r.height / 2];
 })(%s)
 '''
-# Column heads by field position: score, then date, which leaves the list sorted as before (newest first).
-SORT_HEADS = ['table.jobs thead th:nth-child(8)', 'table.jobs thead th:nth-child(7)']
+# Column heads by field position: score, customer and job (texts), then date, which leaves the
+# list sorted as before (newest first).
+SORT_HEADS = ['table.jobs thead th:nth-child(8)', 'table.jobs thead th:nth-child(4)', 'table.jobs thead th:nth-child(3)',
+              'table.jobs thead th:nth-child(7)']
 PAGER_BUTTONS = ['.pager button:nth-child(4)', '.pager button:nth-child(2)']
 OTHER_SCREENS = ['[data-screen="settings"]', '[data-screen="job"]']
 

@@ -822,6 +822,39 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   await settle();
 });
 
+test('the report dialog belongs to its job: opening another job or failing to closes it, with the report made', async () => {
+  const opened = async (name) => {
+    loadJob(0, name);
+    host.commit('LoadCurrentJob', sample.record(name, 3, false));
+    await settle();
+  };
+  const reportOf = async (name) => {
+    await opened(name);
+    await openDialog();
+    createButton().click();
+    host.event('PDF_Complete', `/home/u/${name}.pdf`);
+    await settle();
+    equal($('.dialog-box code.path')?.textContent, `/home/u/${name}.pdf`, 'the report made');
+  };
+  const ways = [
+    ['another job opened', () => loadJob(0, 'job-000248')],
+    ['another job opened before its record came', () => loadJob(1, 'job-000249')],
+    ['the job failing to load again', () => { loadJob(0, 'job-000249'); host.event('error', 'Error loading report job: gone'); }],
+  ];
+  for (const [way, leave] of ways) {
+    await reportOf('job-000249');
+    await leave();
+    await settle();
+    check(!$('.dialog-box'), `closed: ${way}`);
+  }
+  await opened('job-000248');
+  await openDialog();
+  check(!$('.dialog-box code.path') && !$('.dialog-box .print-progress .progress'), 'the next job\'s dialog shows no report of the job before');
+  await opened('job-000248');
+  check($('.dialog-box'), 'the same job read again keeps its dialog');
+  await closeDialog();
+});
+
 test('live updates leave the report dialog as the user left it: typed text, open section, focus', async () => {
   const name = state.currentJob.index._id;
   await openDialog();
