@@ -1059,6 +1059,35 @@ test('an applied host list, not saved, names the cards, rows and thumbnails of i
   await show('settings');
 });
 
+test('the settings offer every language file by its own name, the one in use chosen, and say why a file cannot be loaded', async () => {
+  const asked = host.calls('ListLanguages').length;
+  await show('settings');
+  equal(host.calls('ListLanguages').length, asked + 1, 'the language files are listed anew as the settings open');
+  const select = () => $('.settings-grid select');
+  const offered = () => [...select().options].map((option) => `${option.value}=${option.textContent}${option.selected ? ' (chosen)' : ''}`);
+  host.commit('SetLanguages', [{ code: 'de', name: 'Deutsch' }, { code: 'en', name: 'English' }, { code: 'ja', name: '日本語' },
+    { code: 'pt', name: '' }, { code: 'xx', error: 'Error loading language: parse error at line 1' }, { name: 'no code' }]);
+  const cases = [
+    ['ja', ['de=Deutsch', 'en=English', 'pt=pt', 'ja=日本語 (chosen)']],
+    ['en', ['de=Deutsch', 'en=English (chosen)', 'pt=pt', 'ja=日本語']],
+    ['fr', ['fr=fr (chosen)', 'de=Deutsch', 'en=English', 'pt=pt', 'ja=日本語']],
+  ];
+  for (const [inUse, expected] of cases) {
+    host.commit('LoadConfig', { ...sample.config, language: inUse });
+    await settle();
+    equal(offered(), expected, `${inUse} in use`);
+  }
+  equal($('.language-errors').textContent, 'xx: Error loading language: parse error at line 1', 'why a file cannot be loaded');
+  await withLanguage('de', async () => {
+    check($('.language-errors').textContent.startsWith('xx: Fehler beim Laden der Sprache: '), 'said in the page language');
+  });
+  select().value = 'ja';
+  select().dispatchEvent(new Event('change'));
+  equal(lastCall('SetLanguage'), ['ja'], 'an added language chosen');
+  host.commit('LoadConfig', sample.config);
+  await settle();
+});
+
 test('settings operations: language, monitor, templates and the logo folder', async () => {
   const language = $('.settings-grid select');
   language.value = 'de';
