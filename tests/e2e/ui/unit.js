@@ -367,6 +367,24 @@ test('sorting by a column is persisted and applied', async () => {
   equal(JSON.parse(lastCall('PersistJobSorting')[0]), { field: 's', direction: 1 }, 'second click turns it');
   const scores = $$('table.jobs tbody .score').map((cell) => Number(cell.textContent));
   check(scores.every((score, i) => i === 0 || scores[i - 1] <= score), 'ascending scores');
+
+  // Customers in the order of the page's language: "Ö" with "O" in German, after "Z" in Swedish.
+  host.commit('LoadJobs', [{ ...sample.jobRow(900, 0), c: 'Öko Druck' }, { ...sample.jobRow(901, 0), c: 'Zeitung' }]);
+  $$('table.jobs th').find((th) => th.textContent.startsWith('col_customer')).click();
+  const language = state.language;
+  for (const [code, ökoFirst] of [['de', true], ['sv', false]]) {
+    host.commit('setLanguage', { lang_code: code });
+    await settle();
+    const shown = $$('table.jobs tbody tr td:nth-child(4)').map((cell) => cell.textContent);
+    const all = state.jobs.view('').map(({ row }) => row.c);
+    const { compare } = new Intl.Collator(code, { numeric: true });
+    equal(shown, all.slice(0, shown.length), `${code}: the table shows the rows in order`);
+    check(all.every((c, i) => i === 0 || compare(all[i - 1], c) <= 0), `${code}: customers in order`);
+    check(all.indexOf('Customer 2') < all.indexOf('Customer 10'), `${code}: numbers in the text by value`);
+    equal(all.indexOf('Öko Druck') < all.indexOf('Zeitung'), ökoFirst, `${code}: Öko Druck before Zeitung`);
+  }
+  host.commit('setLanguage', language);
+  host.commit('DeleteJobs', ['job-000900', 'job-000901']);
   $$('table.jobs th').find((th) => th.textContent.startsWith('col_date')).click();
   await settle();
 });

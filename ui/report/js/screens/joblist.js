@@ -1,14 +1,13 @@
 // The job list of every host: host states, daily results, the sortable job table with
 // paging, opening and deleting jobs.
 import { h, replace, patchChildren, renderWhenChanged, whenChanged } from '../dom.js';
-import { t } from '../i18n.js';
+import { t, pageLanguage } from '../i18n.js';
 import { update } from '../store.js';
 import { hostsWithStatus } from '../reports.js';
 import { dailyTotals, rowKey } from '../jobs-model.js';
 import { pieChart, fillOf } from '../charts.js';
 import { dateTime, duration, text, colourClass } from '../format.js';
 import * as actions from '../actions.js';
-import { locale } from '../../printout/texts.js';
 
 export const ROWS_PER_PAGE = 100;
 // Jobs are deleted through the worker of the first host, so only its rows offer deletion.
@@ -267,7 +266,7 @@ export function mount(container) {
     renderDaily([state.daily, state.config, state.language]);
     renderHostSelect([hostLabels, state.ui.hostFilter, state.language]);
 
-    state.jobs.setCollation(locale());
+    state.jobs.setCollation(pageLanguage());
     state.jobs.setSorting(state.sorting.field, state.sorting.direction);
     const rows = state.jobs.view(state.ui.filter, state.ui.hostFilter);
     const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));

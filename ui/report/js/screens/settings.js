@@ -1,14 +1,13 @@
 // Settings: press hosts with the subnet scan, language, monitor, zoom, daily results and the
 // PDF report templates.
 import { h, renderWhenChanged } from '../dom.js';
-import { t } from '../i18n.js';
+import { t, pageLanguage } from '../i18n.js';
 import { state, update, configuredHosts } from '../store.js';
 import { objectOf, arrayOf, text } from '../format.js';
 import * as actions from '../actions.js';
 import { isWorkstationAddress } from '../addresses.js';
 import { programText } from '../program-texts.js';
 import { collatorFor } from '../collation.js';
-import { locale } from '../../printout/texts.js';
 
 export const SECTION_NAMES = ['job_details', 'printing_conditions', 'measurement_numbers', 'summary', 'dotgain',
   'signature', 'lab_graphs', 'tvi_graphs', 'g7_graphs', 'ctp_graphs', 'sheet_counter', 'deltae_trend',
@@ -123,7 +122,7 @@ function scanCard(scan) {
 export function languageChoices(listed, inUse) {
   const choices = arrayOf(listed).filter((item) => !('error' in item))
     .map((item) => ({ code: item.code, name: String(item.name || item.code) }))
-    .sort((a, b) => collatorFor(locale()).compare(a.name, b.name));
+    .sort((a, b) => collatorFor(pageLanguage()).compare(a.name, b.name));
   const code = String(inUse ?? '');
   return choices.some((choice) => choice.code === code) ? choices : [{ code, name: code || '–' }, ...choices];
 }
