@@ -119,10 +119,11 @@ function scanCard(scan) {
 
 /** The languages to choose from: every language file that the host could load, by its own name
  *  in the page language's order, and the one in use (by its code when it is not among them). */
-export function languageChoices(listed, inUse) {
+function languageChoices(listed, inUse) {
+  const { compare } = collatorFor(pageLanguage());
   const choices = arrayOf(listed).filter((item) => !('error' in item))
     .map((item) => ({ code: item.code, name: String(item.name || item.code) }))
-    .sort((a, b) => collatorFor(pageLanguage()).compare(a.name, b.name));
+    .sort((a, b) => compare(a.name, b.name));
   const code = String(inUse ?? '');
   return choices.some((choice) => choice.code === code) ? choices : [{ code, name: code || '–' }, ...choices];
 }
