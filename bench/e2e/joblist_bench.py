@@ -58,7 +58,9 @@ PROBE = r'''
   const clickKind = (target) => {
     const screen = target.closest('[data-screen]')?.dataset.screen;
     if (screen) return screen === 'jobs' ? 'to-jobs' : 'from-jobs';
-    if (target.closest('thead th')) return 'sort';
+    // Text columns apart from the numbers and the date (the seventh column).
+    const head = target.closest('thead th');
+    if (head) return head.classList.contains('num') || head.cellIndex === 6 ? 'sort' : 'sort-text';
     if (target.closest('.pager')) return 'page';
     return 'click';
   };
@@ -337,7 +339,8 @@ def main():
                                                    ', '.join('%.2f' % (s / bare_median) for s in spans)))
     for kind, phase, label in (('click', 'loading', 'click -> next frame while loading'),
                                ('click', 'after', 'click -> next frame after loading'),
-                               ('sort', 'after', 'column head (sorting) -> next frame'),
+                               ('sort', 'after', 'number or date column head -> next frame'),
+                               ('sort-text', 'after', 'text column head (sorting) -> next frame'),
                                ('page', 'after', 'pager -> next frame'),
                                ('from-jobs', 'after', 'switch to another screen -> next frame'),
                                ('to-jobs', 'after', 'switch back to the job list -> next frame'),

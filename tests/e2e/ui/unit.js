@@ -287,7 +287,7 @@ test('job list search: typed in any width or case, through any input method, a t
 
 test('job list sort: text columns in the language\'s order, numbers in texts by value, rows added page by page', () => {
   const texts = ['Customer 10', 'customer 2', 'Customer 1', 'ＡＢＣ広告社', 'ABC Druck', 'abc druck', '株式会社山田', 'カタログ', 'ｶﾀﾛｸﾞ',
-    'Ärzte Verlag', 'Zeitung', 'Öko Druck', 'job-10', 'job-9', '', 'Customer 02'];
+    'Ärzte Verlag', 'Zeitung', 'Öko Druck', 'job-10', 'job-9', '', 'Customer 02', 'Zei\u200btung'];
   const row = (i, text) => ({ ...sample.jobRow(i, i % 2), c: text, p: texts[(i * 5) % texts.length], i: texts[(i * 3) % texts.length], _id: `${texts[(i * 7) % texts.length]}#${i}`, t: sample.time(i % 6) });
   const list = texts.flatMap((text, k) => [row(2 * k + 1, text), row(2 * k + 2, texts[(k * 11) % texts.length])]);
   const newestFirst = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a._id.localeCompare(b._id) || a.threadId - b.threadId);

@@ -27,39 +27,54 @@ export class CollationRanks {
     return this.places.get(text);
   }
 
-  /** Places the texts not placed yet: each costs a binary search among the places. */
+  /** Places the texts not placed yet: each costs a search among the places. */
   add(texts) {
     const fresh = [...new Set(texts)].filter((text) => !this.places.has(text)).sort(this.compare);
-    if (fresh.length === 0) return;
-    const merged = [];
-    let next = 0;   // the first place of `ordered` not yet in `merged`
+    const runs = [];   // {at, places}: new places that go before the place at `at`, in order
+    let next = 0;
+    let last = null;   // the place of the fresh text before
     for (const text of fresh) {
-      const at = this.lowerBound(text, next);
-      while (next < at) merged.push(this.ordered[next++]);
-      const before = merged[merged.length - 1];
-      const same = [this.ordered[next], before].find((place) => place && this.compare(place.text, text) === 0);
-      if (same) {
-        this.places.set(text, same);
-        continue;
-      }
-      const place = { text, rank: 0 };
-      this.places.set(text, place);
-      merged.push(place);
+      next = this.lowerBound(text, next);
+      const same = [this.ordered[next], last].find((place) => place && this.compare(place.text, text) === 0);
+      last = same ?? { text, rank: 0 };
+      this.places.set(text, last);
+      if (same) continue;
+      if (runs.at(-1)?.at !== next) runs.push({ at: next, places: [] });
+      runs.at(-1).places.push(last);
     }
-    while (next < this.ordered.length) merged.push(this.ordered[next++]);
-    merged.forEach((place, rank) => { place.rank = rank; });
-    this.ordered = merged;
+    if (runs.length === 0) return;
+    // The places are changed where they are, not copied: a copy of tens of thousands of them
+    // for each page of jobs costs more than all the comparisons. From the last run back, the
+    // places before each run stay where they were.
+    for (const { at, places } of runs.slice().reverse()) insertAt(this.ordered, at, places);
+    for (let rank = runs[0].at; rank < this.ordered.length; rank += 1) this.ordered[rank].rank = rank;
   }
 
-  // The first place from `from` on whose text is not before `text`.
+  // The first place from `from` on whose text is not before `text`. Texts that arrive together
+  // mostly lie together (a page of jobs in the order of their ids): the search gallops from
+  // `from` before it halves.
   lowerBound(text, from) {
+    const before = (index) => this.compare(this.ordered[index].text, text) < 0;
     let low = from;
-    let high = this.ordered.length;
+    let high = from;
+    for (let step = 1; high < this.ordered.length && before(high); step *= 2) {
+      low = high + 1;
+      high = from + step;
+    }
+    high = Math.min(high, this.ordered.length);
     while (low < high) {
       const middle = (low + high) >>> 1;
-      if (this.compare(this.ordered[middle].text, text) < 0) low = middle + 1;
+      if (before(middle)) low = middle + 1;
       else high = middle;
     }
     return low;
+  }
+}
+
+// Inserts `items` into `array` before index `at`, in parts that a call takes as arguments.
+const INSERTED_AT_ONCE = 10000;
+function insertAt(array, at, items) {
+  for (let start = 0; start < items.length; start += INSERTED_AT_ONCE) {
+    array.splice(at + start, 0, ...items.slice(start, start + INSERTED_AT_ONCE));
   }
 }
