@@ -34,8 +34,9 @@ export class CollationRanks {
     let next = 0;
     let last = null;   // the place of the fresh text before
     for (const text of fresh) {
-      next = this.lowerBound(text, next);
-      const same = [this.ordered[next], last].find((place) => place && this.compare(place.text, text) === 0);
+      const found = this.search(text, next);
+      next = found.at;
+      const same = found.equal ? this.ordered[next] : last && this.compare(last.text, text) === 0 ? last : null;
       last = same ?? { text, rank: 0 };
       this.places.set(text, last);
       if (same) continue;
@@ -50,24 +51,35 @@ export class CollationRanks {
     for (let rank = runs[0].at; rank < this.ordered.length; rank += 1) this.ordered[rank].rank = rank;
   }
 
-  // The first place from `from` on whose text is not before `text`. Texts that arrive together
-  // mostly lie together (a page of jobs in the order of their ids): the search gallops from
-  // `from` before it halves.
-  lowerBound(text, from) {
-    const before = (index) => this.compare(this.ordered[index].text, text) < 0;
+  // The first place from `from` on whose text is not before `text`, and whether the collator
+  // holds the two equal. Texts that arrive together mostly lie together (a page of jobs in the
+  // order of their ids): the search gallops from `from` before it halves.
+  search(text, from) {
+    const { ordered } = this;
     let low = from;
     let high = from;
-    for (let step = 1; high < this.ordered.length && before(high); step *= 2) {
+    let order = 1;   // the order of the place at `high` against the text; 1 past the last place
+    for (let step = 1; high < ordered.length; step *= 2) {
+      order = this.compare(ordered[high].text, text);
+      if (order >= 0) break;
       low = high + 1;
       high = from + step;
     }
-    high = Math.min(high, this.ordered.length);
+    if (high >= ordered.length) {
+      high = ordered.length;
+      order = 1;
+    }
     while (low < high) {
       const middle = (low + high) >>> 1;
-      if (before(middle)) low = middle + 1;
-      else high = middle;
+      const middleOrder = this.compare(ordered[middle].text, text);
+      if (middleOrder < 0) {
+        low = middle + 1;
+      } else {
+        high = middle;
+        order = middleOrder;
+      }
     }
-    return low;
+    return { at: high, equal: order === 0 };
   }
 }
 
