@@ -31,14 +31,20 @@ function textOf(row, field) {
   return value === undefined || value === null ? '' : String(value);
 }
 
+// The places of a row's texts in the language's order, one per collated field: kept with the
+// row, so that a sort looks none up.
+function placesOf(row, ranks) {
+  return collatedFields.map((field) => ranks.get(field).placeOf(textOf(row, field)));
+}
+
 // A number, a text's place in the language's order, or a time as written.
-function sortValue(row, field, ranks) {
+function sortValue(entry, field) {
   if (numericFields.has(field)) {
-    const number = Number(row?.[field]);
+    const number = Number(entry.row?.[field]);
     return Number.isFinite(number) ? number : -Infinity;
   }
-  const collation = ranks.get(field);
-  return collation ? collation.placeOf(textOf(row, field)) : textOf(row, field);
+  const collated = collatedFields.indexOf(field);
+  return collated >= 0 ? entry.places[collated] : textOf(entry.row, field);
 }
 
 function searchText(row) {
@@ -128,14 +134,15 @@ export class JobList {
     this.locale = locale;
     this.ranks = collationRanks(locale);
     this.placeTexts(this.byTies.map((entry) => entry.row));
+    for (const entry of this.byTies) entry.places = placesOf(entry.row, this.ranks);
     this.resort();
   }
 
   resort() {
     const { field, sign } = this.sorting;
-    const collated = this.ranks.has(field);
+    const collated = collatedFields.includes(field);
     this.order = entryOrder(sign, collated);
-    for (const entry of this.byTies) entry.value = sortValue(entry.row, field, this.ranks);
+    for (const entry of this.byTies) entry.value = sortValue(entry, field);
     // A stable sort by value alone keeps the order of ties: the table's order, at a fraction
     // of the comparisons' cost.
     this.sorted = this.byTies.slice().sort(valueOrder(sign, collated));
@@ -158,8 +165,9 @@ export class JobList {
       if (known) this.unlist(known, !added.delete(key));
       const entry = {
         key, row, host: hostOf(row), id: row._id, time: String(row.t ?? ''),
-        value: sortValue(row, this.sorting.field, this.ranks), search: searchText(row),
+        places: placesOf(row, this.ranks), value: null, search: searchText(row),
       };
+      entry.value = sortValue(entry, this.sorting.field);
       this.entries.set(key, entry);
       this.hostCounts.set(entry.host, this.countOf(entry.host) + 1);
       added.set(key, entry);
