@@ -55,9 +55,8 @@ fs::path TAppFolders::DefaultConfigFile() const {
     return ConfigStoreRoot() / "morvena-central" / "default-config-report.json";
 }
 
-fs::path TAppFolders::LanguageFile(const std::string& code) const {
-    return documents / "Kaldo" / "lang" / (code + ".json");
-}
+fs::path TAppFolders::LanguageFolder() const { return documents / "Kaldo" / "lang" / ""; }
+fs::path TAppFolders::LanguageFile(const std::string& code) const { return LanguageFolder() / (code + ".json"); }
 
 fs::path TAppFolders::PDFSnapshotFile() const { return documents / "Kaldo" / "pdf_snapshot.json"; }
 

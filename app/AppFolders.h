@@ -28,6 +28,8 @@ struct TAppFolders {
     std::filesystem::path IniFile() const;
     /// <data folder>/config/morvena-central/default-config-report.json
     std::filesystem::path DefaultConfigFile() const;
+    /// <documents>/Kaldo/lang/
+    std::filesystem::path LanguageFolder() const;
     /// <documents>/Kaldo/lang/<code>.json
     std::filesystem::path LanguageFile(const std::string& code) const;
     /// <documents>/Kaldo/pdf_snapshot.json

@@ -81,6 +81,9 @@ public:
     void LoadMeasurementAround(const std::string& payload);
     void MinimizeApplication();
     void SetLanguage(const std::string& code);
+    /// Commits "SetLanguages": every language file of the language folder by its code, each with
+    /// its own name ("language_name", else its code) or, when it cannot be loaded, why.
+    void ListLanguages();
     /// Replaces the whole record with `freshDoc` unless it is empty, then saves and commits
     /// "LoadConfig"; a failure is shown as "Error saving config: …".
     void SaveConfig(const std::string& freshDoc);

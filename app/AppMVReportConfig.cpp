@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 namespace mv {
@@ -24,13 +25,52 @@ constexpr const char* kConfigUnreadable =
     "when the settings are saved: ";
 constexpr const char* kCorrectedTitle = "Settings brought into range";
 constexpr const char* kCorrectedMessage = "These values could not be used and were replaced: ";
+constexpr const char* kLanguageError = "Error loading language: ";
+constexpr const char* kLanguageExtension = ".json";
+// The member of a language file that holds the language's name for itself.
+constexpr const char* kLanguageName = "language_name";
 
 // A language code names a file in the language folder and nothing else.
+bool IsLanguageCode(const std::string& code) {
+    return !code.empty() &&
+           std::ranges::all_of(code, [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+}
+
 void CheckLanguageCode(const std::string& code) {
-    const bool plain = !code.empty() && std::ranges::all_of(code, [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_';
-    });
-    if (!plain) throw std::invalid_argument("not a language code: \"" + code + "\"");
+    if (!IsLanguageCode(code)) throw std::invalid_argument("not a language code: \"" + code + "\"");
+}
+
+nlohmann::ordered_json ReadLanguageFile(const TAppFolders& folders, const std::string& code) {
+    CheckLanguageCode(code);
+    const auto file = folders.LanguageFile(code);
+    // Texts that another account laid out are never shown as the program's own.
+    CheckOwnFolder(file.parent_path());
+    auto language = ParseBoundedJson<nlohmann::ordered_json>(TStr::ReadUnicodeSafe(file));
+    // The page and every report look texts up by name in it.
+    if (!language.is_object()) throw std::runtime_error(file.string() + " holds no JSON object");
+    return language;
+}
+
+// The codes of the files in the language folder that a language code names, in order; none
+// when the folder cannot be read.
+std::vector<std::string> LanguageCodes(const std::filesystem::path& folder) {
+    std::vector<std::string> codes;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& file = it->path();
+        const std::string code = file.stem().string();
+        std::error_code notAFile;
+        if (file.extension() == kLanguageExtension && IsLanguageCode(code) && it->is_regular_file(notAFile))
+            codes.push_back(code);
+    }
+    std::ranges::sort(codes);
+    return codes;
+}
+
+std::string OwnName(const nlohmann::ordered_json& language, const std::string& code) {
+    const auto name = language.is_object() ? language.find(kLanguageName) : language.end();
+    return name != language.end() && name->is_string() && !name->get<std::string>().empty() ? name->get<std::string>()
+                                                                                            : code;
 }
 
 }  // namespace
@@ -133,15 +173,9 @@ void TAppMVReport::TellCorrections(const TConfigCorrections& corrections) {
 void TAppMVReport::LoadLanguage(const std::string& code) {
     Json language;
     try {
-        CheckLanguageCode(code);
-        const auto file = FFolders.LanguageFile(code);
-        // Texts that another account laid out are never shown as the program's own.
-        CheckOwnFolder(file.parent_path());
-        language = ParseBoundedJson<Json>(TStr::ReadUnicodeSafe(file));
-        // The page and every report look texts up by name in it.
-        if (!language.is_object()) throw std::runtime_error(file.string() + " holds no JSON object");
+        language = ReadLanguageFile(FFolders, code);
     } catch (const std::exception& e) {
-        return ShowMessage(std::string("Error loading language: ") + e.what());
+        return ShowMessage(kLanguageError + std::string(e.what()));
     }
     FLangFile = std::move(language);
     if (FChromeMaster) FChromeMaster->CommitState("setLanguage", FLangFile);
@@ -151,11 +185,23 @@ void TAppMVReport::SetLanguage(const std::string& code) {
     try {
         CheckLanguageCode(code);
     } catch (const std::exception& e) {
-        return ShowMessage(std::string("Error loading language: ") + e.what());
+        return ShowMessage(kLanguageError + std::string(e.what()));
     }
     FConfig.language = code;
     SaveConfig("");
     LoadLanguage(code);
+}
+
+void TAppMVReport::ListLanguages() {
+    Json languages = Json::array();
+    for (const std::string& code : LanguageCodes(FFolders.LanguageFolder())) {
+        try {
+            languages.push_back({{"code", code}, {"name", OwnName(ReadLanguageFile(FFolders, code), code)}});
+        } catch (const std::exception& e) {
+            languages.push_back({{"code", code}, {"error", kLanguageError + std::string(e.what())}});
+        }
+    }
+    if (FChromeMaster) FChromeMaster->CommitState("SetLanguages", languages);
 }
 
 }  // namespace mv

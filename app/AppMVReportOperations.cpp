@@ -79,6 +79,7 @@ void TAppMVReport::PublishPageOperations() {
     ops.Publish("LoadMeasurementAround", [this](const std::string& text) { LoadMeasurementAround(text); });
     ops.Publish("MinimizeApplication", [this] { MinimizeApplication(); });
     ops.Publish("SetLanguage", [this](const std::string& text) { SetLanguage(text); });
+    ops.Publish("ListLanguages", [this] { ListLanguages(); });
     ops.Publish("SaveConfig", [this](const std::string& text) { SaveConfig(text); });
     ops.Publish("PersistJobSorting", [this](const std::string& text) { PersistJobSorting(text); });
     ops.Publish("FolderBrowserDialogKaldo", [this](const std::string& text) { FolderBrowserDialogKaldo(text); });

@@ -43,7 +43,8 @@ JOB_INDEX = 'morvena-jobs'
 BARE_COPY = 'morvena-jobs-bare-copy'
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MESSAGE_BOX = 'Message: '
-SEARCHES = ['customer 1', 'job-0012', 'pso']
+# Typed as it comes, also in full width through an input method.
+SEARCHES = ['customer 1', 'job-0012', 'pso', 'ｃｕｓｔｏｍｅｒ ２']
 
 # Keeps what the page receives (measured after the run, so that measuring costs the page
 # nothing meanwhile) and how long its input waits for the next frame; installed as soon as the
@@ -63,7 +64,9 @@ PROBE = r'''
   const clickKind = (target) => {
     const screen = target.closest('[data-screen]')?.dataset.screen;
     if (screen) return screen === 'jobs' ? 'to-jobs' : 'from-jobs';
-    if (target.closest('thead th')) return 'sort';
+    // Text columns apart from the numbers and the date (the seventh column).
+    const head = target.closest('thead th');
+    if (head) return head.classList.contains('num') || head.cellIndex === 6 ? 'sort' : 'sort-text';
     if (target.closest('.pager')) return 'page';
     return 'click';
   };
@@ -110,8 +113,10 @@ MIDDLE_OF = r'''
   return [r.x + r.width / 2, r.y + r.height / 2];
 })(%s)
 '''
-# Column heads by field position: score, then date, which leaves the list sorted as before (newest first).
-SORT_HEADS = ['table.jobs thead th:nth-child(8)', 'table.jobs thead th:nth-child(7)']
+# Column heads by field position: score, customer and job (texts), then date, which leaves the
+# list sorted as before (newest first).
+SORT_HEADS = ['table.jobs thead th:nth-child(8)', 'table.jobs thead th:nth-child(4)', 'table.jobs thead th:nth-child(3)',
+              'table.jobs thead th:nth-child(7)']
 PAGER_BUTTONS = ['.pager button:nth-child(4)', '.pager button:nth-child(2)']
 OTHER_SCREENS = ['[data-screen="settings"]', '[data-screen="job"]']
 
@@ -378,7 +383,8 @@ def main():
                                                    ', '.join('%.2f' % (s / bare_median) for s in spans)))
     for kind, phase, label in (('click', 'loading', 'click -> next frame while loading'),
                                ('click', 'after', 'click -> next frame after loading'),
-                               ('sort', 'after', 'column head (sorting) -> next frame'),
+                               ('sort', 'after', 'number or date column head -> next frame'),
+                               ('sort-text', 'after', 'text column head (sorting) -> next frame'),
                                ('page', 'after', 'pager -> next frame'),
                                ('from-jobs', 'after', 'switch to another screen -> next frame'),
                                ('to-jobs', 'after', 'switch back to the job list -> next frame'),

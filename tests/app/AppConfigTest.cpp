@@ -284,5 +284,36 @@ TEST_F(AppConfigTest, LanguagesComeFromTheLanguageFolder) {
     EXPECT_EQ(under.producer->calls[1].second["language"], "Deutsch");
 }
 
+// The page learns the languages it may offer: shipped and added files alike, each by its own
+// name; a file that cannot be loaded says why, and a file that names no language is none.
+TEST_F(AppConfigTest, ListLanguagesNamesEveryLanguageFileOfTheFolder) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    folders.WriteLanguage("ja", R"({"language_name": "日本語", "close": "閉じる"})");
+    folders.WriteLanguage("pt-BR", R"({"language_name": "", "close": "Fechar"})");
+    folders.WriteLanguage("broken", "{ not json");
+    const auto folder = folders.Folders().LanguageFolder();
+    WriteFile(folder / "read me.json", "{}");
+    WriteFile(folder / "notes.txt", "{}");
+    std::filesystem::create_directories(folder / "old.json");
+
+    under.Call("ListLanguages");
+    ASSERT_EQ(under.page.CommitNames(), (std::vector<std::string>{"SetLanguages"}));
+    Json listed = under.page.Of("commit", "SetLanguages").at(0).value;
+    ASSERT_EQ(listed.size(), 5u) << listed.dump();
+    EXPECT_EQ(listed[0]["code"], "broken");
+    EXPECT_TRUE(listed[0].value("error", "").starts_with("Error loading language: ")) << listed[0];
+    EXPECT_FALSE(listed[0].contains("name"));
+    listed.erase(0);
+    EXPECT_EQ(listed, Json::parse(R"([{"code": "de", "name": "de"}, {"code": "en", "name": "en"},
+                                      {"code": "ja", "name": "日本語"}, {"code": "pt-BR", "name": "pt-BR"}])"));
+    EXPECT_TRUE(under.page.Messages().empty()) << "listing shows no message box";
+
+    std::filesystem::remove_all(folder);
+    under.page.Clear();
+    under.Call("ListLanguages");
+    EXPECT_EQ(under.page.Of("commit", "SetLanguages").at(0).value, Json::array()) << "no folder, no languages";
+}
+
 }  // namespace
 }  // namespace mv::test

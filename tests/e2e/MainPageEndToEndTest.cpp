@@ -46,11 +46,15 @@ protected:
     }
 
     void TearDown() override {
+        StopProgram();
+        installation_.reset();
+    }
+
+    void StopProgram() {
         probe_.reset();
         form_.reset();
         loader_.reset();
         loop_.reset();
-        installation_.reset();
     }
 
     void StartProgram() {
@@ -208,6 +212,43 @@ TEST_F(MainPageEndToEnd, AJobOfAPressThatDoesNotAnswerOpensWhenThePressIsBack) {
     ASSERT_TRUE(probe_->WaitFor(Count(".measurements tbody tr") + " === " + std::to_string(MeasurementsOf(job)), 120s))
         << probe_->Evaluate("document.querySelector('main:not([hidden])')?.innerText ?? ''");
     EXPECT_EQ(probe_->Evaluate(Count(".job-failure")), 0);
+}
+
+// A shop's own language file beside the shipped ones: offered by its own name, chosen, and
+// shown as chosen when the program starts again; a file that cannot be loaded says why.
+TEST_F(MainPageEndToEnd, AnAddedLanguageIsOfferedChosenAndStillChosenAfterARestart) {
+    const auto languages = installation_->Home() / "Documents" / "Kaldo" / "lang";
+    test::WriteFile(languages / "ja.json",
+                    R"({"lang_code": "ja", "language_name": "日本語", "nav_settings": "設定", "language": "言語"})");
+    test::WriteFile(languages / "xx.json", "{ not a language");
+    const std::string settingsTab = "document.querySelector('[data-screen=\"settings\"]')";
+    const std::string offered =
+        "[...(document.querySelector('.settings-grid select')?.options ?? [])].map((o) => o.textContent + (o.selected "
+        "? "
+        "'*' : '')).join(', ')";
+    StartProgram();
+    ASSERT_TRUE(probe_->WaitFor(settingsTab + "?.textContent === 'Settings'", 60s));
+    probe_->Evaluate(settingsTab + ".click()");
+    ASSERT_TRUE(probe_->WaitFor(offered + ".includes('日本語')", 20s)) << probe_->Evaluate(offered);
+    EXPECT_EQ(probe_->Evaluate(offered), "Deutsch, English*, 日本語");
+    EXPECT_EQ(probe_->Evaluate("document.querySelector('.language-errors').textContent.startsWith('xx: Error loading "
+                               "language: ')"),
+              true)
+        << probe_->Evaluate("document.querySelector('.language-errors')?.textContent ?? ''");
+
+    probe_->Evaluate(
+        "(() => { const s = document.querySelector('.settings-grid select'); s.value = 'ja'; "
+        "s.dispatchEvent(new Event('change')); })()");
+    ASSERT_TRUE(probe_->WaitFor(settingsTab + ".textContent === '設定'", 20s));
+    EXPECT_EQ(probe_->Evaluate(offered), "Deutsch, English, 日本語*");
+    Shot("language-added");
+
+    StopProgram();
+    StartProgram();
+    ASSERT_TRUE(probe_->WaitFor(settingsTab + "?.textContent === '設定'", 60s))
+        << "the language in use after a restart";
+    probe_->Evaluate(settingsTab + ".click()");
+    EXPECT_TRUE(probe_->WaitFor(offered + " === 'Deutsch, English, 日本語*'", 20s)) << probe_->Evaluate(offered);
 }
 
 // The press is switched off and comes back with its job index made anew: its card and the open

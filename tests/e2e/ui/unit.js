@@ -168,12 +168,11 @@ test('job list model: under any sorting, rows added, changed and deleted stand w
   // Few scores, sheets and customers, and times shared by two hosts: most rows tie on their value.
   const row = (i, thread) => ({ ...sample.jobRow(i, thread), s: i % 4, l: i % 3 ? i % 3 : undefined, c: `Customer ${i % 5}`, t: sample.time(i >> 1) });
   const numeric = new Set(['s', 'l', 'x', 'r']);
-  const value = (r, field) => (numeric.has(field) ? (Number.isFinite(Number(r[field])) ? Number(r[field]) : -Infinity) : String(r[field] ?? '').toLowerCase());
+  const value = (r, field) => (numeric.has(field) ? (Number.isFinite(Number(r[field])) ? Number(r[field]) : -Infinity) : String(r[field] ?? ''));
+  const { compare } = new Intl.Collator(undefined, { numeric: true });
+  const valueOrder = (x, y, field) => (field === 't' || numeric.has(field) ? (x < y ? -1 : x > y ? 1 : 0) : compare(x, y));
   const byTime = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a._id.localeCompare(b._id) || a.threadId - b.threadId);
-  const wholeSort = (list, field, direction) => list.slice().sort((a, b) => {
-    const [x, y] = [value(a, field), value(b, field)];
-    return (x < y ? -direction : x > y ? direction : 0) || byTime(a, b);
-  }).map(rowKey);
+  const wholeSort = (list, field, direction) => list.slice().sort((a, b) => direction * valueOrder(value(a, field), value(b, field), field) || byTime(a, b)).map(rowKey);
   const failures = [];
   for (const [field, direction] of [['s', 1], ['s', -1], ['l', -1], ['c', 1], ['_id', -1], ['t', 1], ['t', -1]]) {
     const jobs = new JobList();
@@ -253,6 +252,72 @@ test('job list model: sorting with missing values and filtering', () => {
   equal(filterRows(list, 'az').length, 0, 'no match across two fields');
 });
 
+test('job list search: typed in any width or case, through any input method, a text finds the rows that hold it', () => {
+  const customers = ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号', '（株）難波ｸﾞﾗﾌｨｯｸｽ', 'ＡＢＣ広告社', 'Straße 5', 'MÜLLER Druck', 'Customer 10'];
+  const list = customers.map((c, i) => ({ ...sample.jobRow(i + 1, 0), c, p: i === 6 ? 'Ｐｒｅｓｓ ７' : 'Press 1', i: 'PSO', d: `db-${i}` }));
+  const jobs = new JobList();
+  jobs.apply(list);
+  const cases = [
+    ['１２３４', ['カタログ1234号']],
+    ['カタログ', ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号']],
+    ['ｶﾀﾛｸﾞ', ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号']],
+    ['グラフィックス', ['（株）難波ｸﾞﾗﾌｨｯｸｽ']],
+    ['(株)難波', ['（株）難波ｸﾞﾗﾌｨｯｸｽ']],
+    ['abc広告', ['ＡＢＣ広告社']],
+    ['ａｂｃ', ['ＡＢＣ広告社']],
+    ['STRASSE', ['Straße 5']],
+    ['straße', ['Straße 5']],
+    ['müller', ['MÜLLER Druck']],
+    [' CUSTOMER １０ ', ['Customer 10']],
+    ['press 7', ['Customer 10']],
+    ['ｐｓｏ', customers],
+    ['DB-3', ['ＡＢＣ広告社']],
+    ['カタログ夏', ['ｶﾀﾛｸﾞ夏号']],
+    ['カタログ春', []],
+  ];
+  const byTable = (found) => customers.filter((c) => found.includes(c));
+  const failures = [];
+  for (const [typed, expected] of cases) {
+    const shown = byTable(jobs.view(typed).map(({ row }) => row.c));
+    const filtered = byTable(filterRows(list, typed).map((row) => row.c));
+    if (JSON.stringify([shown, filtered]) !== JSON.stringify([expected, expected])) failures.push(`"${typed}": ${shown} / ${filtered}`);
+  }
+  equal(failures, [], 'searches');
+});
+
+test('job list sort: text columns in the language\'s order, numbers in texts by value, rows added page by page', () => {
+  const texts = ['Customer 10', 'customer 2', 'Customer 1', 'ＡＢＣ広告社', 'ABC Druck', 'abc druck', '株式会社山田', 'カタログ', 'ｶﾀﾛｸﾞ',
+    'Ärzte Verlag', 'Zeitung', 'Öko Druck', 'job-10', 'job-9', '', 'Customer 02', 'Zei\u200btung'];
+  const row = (i, text) => ({ ...sample.jobRow(i, i % 2), c: text, p: texts[(i * 5) % texts.length], i: texts[(i * 3) % texts.length], _id: `${texts[(i * 7) % texts.length]}#${i}`, t: sample.time(i % 6) });
+  const list = texts.flatMap((text, k) => [row(2 * k + 1, text), row(2 * k + 2, texts[(k * 11) % texts.length])]);
+  const newestFirst = (a, b) => (a.t < b.t ? 1 : a.t > b.t ? -1 : a._id.localeCompare(b._id) || a.threadId - b.threadId);
+  const failures = [];
+  for (const locale of ['en', 'de', 'ja']) {
+    const { compare } = new Intl.Collator(locale, { numeric: true });
+    for (const field of ['c', 'p', 'i', '_id']) {
+      for (const direction of [1, -1]) {
+        const jobs = new JobList();
+        jobs.setCollation(locale);
+        for (let from = 0; from < list.length; from += 7) jobs.apply(list.slice(from, from + 7));
+        jobs.setSorting(field, direction);
+        const changed = { ...list[3], [field]: 'Customer 3' };
+        jobs.apply([changed, row(99, 'ＣＵＳＴＯＭＥＲ 3')]);
+        const held = [...jobs.entries.values()].map((entry) => entry.row);
+        const expected = held.slice().sort((a, b) => direction * compare(a[field], b[field]) || newestFirst(a, b)).map(rowKey);
+        const shown = jobs.view('').map((entry) => rowKey(entry.row));
+        if (JSON.stringify(shown) !== JSON.stringify(expected)) failures.push(`${locale} ${field} ${direction}`);
+      }
+    }
+  }
+  equal(failures, [], 'orders against a whole sort with the collator');
+  const customers = (locale) => sortRows(texts.map((text, k) => row(k + 1, text)), 'c', 1, locale).map((r) => r.c);
+  const english = customers('en');
+  const before = (a, b) => english.indexOf(a) < english.indexOf(b);
+  check(before('customer 2', 'Customer 10') && before('Customer 1', 'customer 2') && before('job-9', 'job-10'), `numbers by value: ${english}`);
+  check(Math.abs(english.indexOf('ＡＢＣ広告社') - english.indexOf('ABC Druck')) <= 2 && before('ＡＢＣ広告社', '株式会社山田'), `full-width Latin with Latin: ${english}`);
+  check(before('Ärzte Verlag', 'Customer 1') && before('Öko Druck', 'Zeitung'), `umlauts with their letters: ${english}`);
+});
+
 test('daily results: colour counts summed over days and hosts, odd rows skipped', () => {
   const totals = dailyTotals({
     a: { data: [{ key: '2026-01-01', value: { total_green: 2, total_red: 1 } }, { key: '2026-01-02', value: { total_green: 1 } }] },
@@ -312,6 +377,24 @@ test('sorting by a column is persisted and applied', async () => {
   equal(JSON.parse(lastCall('PersistJobSorting')[0]), { field: 's', direction: 1 }, 'second click turns it');
   const scores = $$('table.jobs tbody .score').map((cell) => Number(cell.textContent));
   check(scores.every((score, i) => i === 0 || scores[i - 1] <= score), 'ascending scores');
+
+  // Customers in the order of the page's language: "Ö" with "O" in German, after "Z" in Swedish.
+  host.commit('LoadJobs', [{ ...sample.jobRow(900, 0), c: 'Öko Druck' }, { ...sample.jobRow(901, 0), c: 'Zeitung' }]);
+  $$('table.jobs th').find((th) => th.textContent.startsWith('col_customer')).click();
+  const language = state.language;
+  for (const [code, ökoFirst] of [['de', true], ['sv', false]]) {
+    host.commit('setLanguage', { lang_code: code });
+    await settle();
+    const shown = $$('table.jobs tbody tr td:nth-child(4)').map((cell) => cell.textContent);
+    const all = state.jobs.view('').map(({ row }) => row.c);
+    const { compare } = new Intl.Collator(code, { numeric: true });
+    equal(shown, all.slice(0, shown.length), `${code}: the table shows the rows in order`);
+    check(all.every((c, i) => i === 0 || compare(all[i - 1], c) <= 0), `${code}: customers in order`);
+    check(all.indexOf('Customer 2') < all.indexOf('Customer 10'), `${code}: numbers in the text by value`);
+    equal(all.indexOf('Öko Druck') < all.indexOf('Zeitung'), ökoFirst, `${code}: Öko Druck before Zeitung`);
+  }
+  host.commit('setLanguage', language);
+  host.commit('DeleteJobs', ['job-000900', 'job-000901']);
   $$('table.jobs th').find((th) => th.textContent.startsWith('col_date')).click();
   await settle();
 });
@@ -811,6 +894,39 @@ test('the report dialog sends PrintPDF and shows progress and the file', async (
   await settle();
 });
 
+test('the report dialog belongs to its job: opening another job or failing to closes it, with the report made', async () => {
+  const opened = async (name) => {
+    loadJob(0, name);
+    host.commit('LoadCurrentJob', sample.record(name, 3, false));
+    await settle();
+  };
+  const reportOf = async (name) => {
+    await opened(name);
+    await openDialog();
+    createButton().click();
+    host.event('PDF_Complete', `/home/u/${name}.pdf`);
+    await settle();
+    equal($('.dialog-box code.path')?.textContent, `/home/u/${name}.pdf`, 'the report made');
+  };
+  const ways = [
+    ['another job opened', () => loadJob(0, 'job-000248')],
+    ['another job opened before its record came', () => loadJob(1, 'job-000249')],
+    ['the job failing to load again', () => { loadJob(0, 'job-000249'); host.event('error', 'Error loading report job: gone'); }],
+  ];
+  for (const [way, leave] of ways) {
+    await reportOf('job-000249');
+    await leave();
+    await settle();
+    check(!$('.dialog-box'), `closed: ${way}`);
+  }
+  await opened('job-000248');
+  await openDialog();
+  check(!$('.dialog-box code.path') && !$('.dialog-box .print-progress .progress'), 'the next job\'s dialog shows no report of the job before');
+  await opened('job-000248');
+  check($('.dialog-box'), 'the same job read again keeps its dialog');
+  await closeDialog();
+});
+
 test('live updates leave the report dialog as the user left it: typed text, open section, focus', async () => {
   const name = state.currentJob.index._id;
   await openDialog();
@@ -1015,6 +1131,35 @@ test('an applied host list, not saved, names the cards, rows and thumbnails of i
   });
   equal(labels, [['Rapida 106', '127.0.0.3:5984'], ['Press 5', '127.0.0.55:5984']], 'row labels and thumbnail hosts');
   await show('settings');
+});
+
+test('the settings offer every language file by its own name, the one in use chosen, and say why a file cannot be loaded', async () => {
+  const asked = host.calls('ListLanguages').length;
+  await show('settings');
+  equal(host.calls('ListLanguages').length, asked + 1, 'the language files are listed anew as the settings open');
+  const select = () => $('.settings-grid select');
+  const offered = () => [...select().options].map((option) => `${option.value}=${option.textContent}${option.selected ? ' (chosen)' : ''}`);
+  host.commit('SetLanguages', [{ code: 'de', name: 'Deutsch' }, { code: 'en', name: 'English' }, { code: 'ja', name: '日本語' },
+    { code: 'pt', name: '' }, { code: 'xx', error: 'Error loading language: parse error at line 1' }, { name: 'no code' }]);
+  const cases = [
+    ['ja', ['de=Deutsch', 'en=English', 'pt=pt', 'ja=日本語 (chosen)']],
+    ['en', ['de=Deutsch', 'en=English (chosen)', 'pt=pt', 'ja=日本語']],
+    ['fr', ['fr=fr (chosen)', 'de=Deutsch', 'en=English', 'pt=pt', 'ja=日本語']],
+  ];
+  for (const [inUse, expected] of cases) {
+    host.commit('LoadConfig', { ...sample.config, language: inUse });
+    await settle();
+    equal(offered(), expected, `${inUse} in use`);
+  }
+  equal($('.language-errors').textContent, 'xx: Error loading language: parse error at line 1', 'why a file cannot be loaded');
+  await withLanguage('de', async () => {
+    check($('.language-errors').textContent.startsWith('xx: Fehler beim Laden der Sprache: '), 'said in the page language');
+  });
+  select().value = 'ja';
+  select().dispatchEvent(new Event('change'));
+  equal(lastCall('SetLanguage'), ['ja'], 'an added language chosen');
+  host.commit('LoadConfig', sample.config);
+  await settle();
 });
 
 test('settings operations: language, monitor, templates and the logo folder', async () => {

@@ -66,6 +66,7 @@ export function saveHosts(hosts) {
 }
 
 export const setLanguage = (code) => call('SetLanguage', code);
+export const listLanguages = () => call('ListLanguages');
 export const setActiveMonitor = (index) => call('SetActiveMonitor', String(index));
 export const addNewPDF = (originalName, name) => call('AddNewPDF', { originalName, name });
 export const pickFile = (elementId) => call('FileBrowserDialogKaldo', elementId);

@@ -1,6 +1,6 @@
 // The page's texts, from the language object that the host commits ("setLanguage").
 import { state } from './store.js';
-import { sheetSide as sheetSideIn } from '../printout/texts.js';
+import { locale, sheetSide as sheetSideIn } from '../printout/texts.js';
 
 function fill(text, values) {
   let filled = text;
@@ -13,6 +13,11 @@ function fill(text, values) {
 export function translated(key, values) {
   const texts = state.language && typeof state.language === 'object' ? state.language : {};
   return typeof texts[key] === 'string' ? fill(texts[key], values) : null;
+}
+
+/** The page's language: the language file's "lang_code", else the code it was chosen by. */
+export function pageLanguage() {
+  return locale() ?? (String(state.config?.language ?? '') || undefined);
 }
 
 /** The text of `key` in the current language; the key itself when the language lacks it.

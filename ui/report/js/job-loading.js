@@ -15,10 +15,13 @@ export function answers(record, request) {
   return `${sheet.number}${sheet.side ?? ''}` === request.sheetAndSide;
 }
 
+// The report dialog stands over the job shown and goes with it: what it shows (a report made,
+// its file) is of that job only.
 function clearShownJob(s) {
   s.currentJob = null;
   s.shownJob = null;
   s.selectedMeasurements = new Set();
+  if (s.ui.reportDialog) s.ui = { ...s.ui, reportDialog: false };
 }
 
 /** Starts opening a job. The view keeps what it shows only while it is of the same job on

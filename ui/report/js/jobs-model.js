@@ -1,6 +1,10 @@
 // The job list as the page keeps it: rows of every host by host index and job id, changed by
 // pages, new/changed rows and deletions; kept sorted as they arrive, so that a page of 250 rows
 // costs a merge and not a sort of every row, and filtered through one search text per row.
+// Texts sort in the page language's order and are searched in one form of width and case,
+// both prepared once per row as it arrives.
+import { CollationRanks } from './collation.js';
+import { folded } from './text-fold.js';
 
 /** The key of a row: host index and job id. */
 export function rowKey(row) {
@@ -12,6 +16,8 @@ function hostOf(row) {
 }
 
 const numericFields = new Set(['s', 'x', 'l', 'r', 'a', 'threadId']);
+// Texts sorted in the language's order; the time ('t') sorts as it is written.
+const collatedFields = ['_id', 'c', 'p', 'i'];
 const searchFields = ['_id', 'c', 'p', 'i', 'd'];
 // Joins the searched fields so that one includes() looks at all of them; a typed text never
 // holds it, so no match can span two fields.
@@ -20,17 +26,37 @@ const SEARCH_SEPARATOR = '\u0000';
 /** The sort fields of the table and how each row gives its value. */
 export const sortFields = ['t', '_id', 'c', 'p', 'i', 's', 'x', 'l', 'r'];
 
-function sortValue(row, field) {
+function textOf(row, field) {
   const value = row?.[field];
+  return value === undefined || value === null ? '' : String(value);
+}
+
+// The places of a row's texts in the language's order, one per collated field: kept with the
+// row, so that a sort looks none up.
+function placesOf(row, ranks) {
+  return collatedFields.map((field) => ranks.get(field).placeOf(textOf(row, field)));
+}
+
+// A number, a text's place in the language's order, or a time as written.
+function sortValue(entry, field) {
   if (numericFields.has(field)) {
-    const number = Number(value);
+    const number = Number(entry.row?.[field]);
     return Number.isFinite(number) ? number : -Infinity;
   }
-  return value === undefined || value === null ? '' : String(value).toLowerCase();
+  const collated = collatedFields.indexOf(field);
+  return collated >= 0 ? entry.places[collated] : textOf(entry.row, field);
 }
 
 function searchText(row) {
-  return searchFields.map((field) => String(row[field] ?? '').toLowerCase()).join(SEARCH_SEPARATOR);
+  return folded(searchFields.map((field) => textOf(row, field)).join(SEARCH_SEPARATOR));
+}
+
+function searchNeedle(text) {
+  return folded(text).trim();
+}
+
+function collationRanks(locale) {
+  return new Map(collatedFields.map((field) => [field, new CollationRanks(locale)]));
 }
 
 function normalisedSorting(field, direction) {
@@ -39,12 +65,14 @@ function normalisedSorting(field, direction) {
 
 // Ties by time, newest first, then by id; host and id code units make the order total, so that
 // a row's place can be found again by binary search.
-function entryOrder(sign) {
-  const byValue = valueOrder(sign);
+function entryOrder(sign, collated) {
+  const byValue = valueOrder(sign, collated);
   return (left, right) => byValue(left, right) || tieOrder(left, right);
 }
 
-function valueOrder(sign) {
+// Collated values are places whose ranks give the order.
+function valueOrder(sign, collated) {
+  if (collated) return (left, right) => (left.value.rank - right.value.rank) * sign;
   return (left, right) => (left.value < right.value ? -sign : left.value > right.value ? sign : 0);
 }
 
@@ -57,17 +85,19 @@ function tieOrder(left, right) {
   return left.id < right.id ? -1 : left.id > right.id ? 1 : 0;
 }
 
-/** Rows sorted by one field; direction 1 ascending, -1 descending; ties by time, newest first. */
-export function sortRows(rows, field, direction) {
+/** Rows sorted by one field in the order of language `locale`; direction 1 ascending, -1
+ *  descending; ties by time, newest first. */
+export function sortRows(rows, field, direction, locale) {
   const list = new JobList();
+  list.setCollation(locale);
   list.setSorting(field, direction);
   list.apply(rows);
   return list.sorted.map((entry) => entry.row);
 }
 
-/** Rows whose id, customer, press, target set or database holds the text (any case). */
+/** Rows whose id, customer, press, target set or database holds the text (any width or case). */
 export function filterRows(rows, text, hostIndex = -1) {
-  const needle = String(text ?? '').trim().toLowerCase();
+  const needle = searchNeedle(text);
   return rows.filter((row) => (hostIndex < 0 || row.threadId === hostIndex) && (!needle || searchText(row).includes(needle)));
 }
 
@@ -79,7 +109,9 @@ export class JobList {
     this.byTies = [];           // entries in the order of ties (newest first, then by id)
     this.hostCounts = new Map();
     this.sorting = normalisedSorting('t', -1);
-    this.order = entryOrder(this.sorting.sign);
+    this.order = entryOrder(this.sorting.sign, false);
+    this.locale = undefined;
+    this.ranks = collationRanks(this.locale);   // field -> places of its texts
     this.version = 0;
     this.views = { version: -1, host: -1, byText: new Map() };   // search results of one version
   }
@@ -93,27 +125,49 @@ export class JobList {
     const sorting = normalisedSorting(field, direction);
     if (sorting.field === this.sorting.field && sorting.sign === this.sorting.sign) return;
     this.sorting = sorting;
-    this.order = entryOrder(sorting.sign);
-    for (const entry of this.byTies) entry.value = sortValue(entry.row, sorting.field);
+    this.resort();
+  }
+
+  /** Sorts texts in the order of language `locale` (a language code; undefined: the browser's). */
+  setCollation(locale) {
+    if (locale === this.locale) return;
+    this.locale = locale;
+    this.ranks = collationRanks(locale);
+    this.placeTexts(this.byTies.map((entry) => entry.row));
+    for (const entry of this.byTies) entry.places = placesOf(entry.row, this.ranks);
+    this.resort();
+  }
+
+  resort() {
+    const { field, sign } = this.sorting;
+    const collated = collatedFields.includes(field);
+    this.order = entryOrder(sign, collated);
+    for (const entry of this.byTies) entry.value = sortValue(entry, field);
     // A stable sort by value alone keeps the order of ties: the table's order, at a fraction
     // of the comparisons' cost.
-    this.sorted = this.byTies.slice().sort(valueOrder(sorting.sign));
+    this.sorted = this.byTies.slice().sort(valueOrder(sign, collated));
     this.version += 1;
+  }
+
+  placeTexts(rows) {
+    for (const [field, collation] of this.ranks) collation.add(rows.map((row) => textOf(row, field)));
   }
 
   /** Adds or replaces rows (a page of the list or new and changed jobs). */
   apply(rows) {
     if (!Array.isArray(rows)) return;
+    const accepted = rows.filter((row) => row && typeof row === 'object' && typeof row._id === 'string' && row._id !== '');
+    this.placeTexts(accepted);
     const added = new Map();
-    for (const row of rows) {
-      if (!row || typeof row !== 'object' || typeof row._id !== 'string' || row._id === '') continue;
+    for (const row of accepted) {
       const key = rowKey(row);
       const known = this.entries.get(key);
       if (known) this.unlist(known, !added.delete(key));
       const entry = {
         key, row, host: hostOf(row), id: row._id, time: String(row.t ?? ''),
-        value: sortValue(row, this.sorting.field), search: searchText(row),
+        places: placesOf(row, this.ranks), value: null, search: searchText(row),
       };
+      entry.value = sortValue(entry, this.sorting.field);
       this.entries.set(key, entry);
       this.hostCounts.set(entry.host, this.countOf(entry.host) + 1);
       added.set(key, entry);
@@ -151,6 +205,7 @@ export class JobList {
 
   clear() {
     this.entries.clear();
+    this.ranks = collationRanks(this.locale);
     this.hostCounts.clear();
     this.sorted = [];
     this.byTies = [];
@@ -160,7 +215,7 @@ export class JobList {
   /** The rows shown for a search text and a host (-1: every host), in table order, as entries
    *  ({row, ...}): the table takes the rows of one page only. */
   view(text, hostIndex = -1) {
-    const needle = String(text ?? '').trim().toLowerCase();
+    const needle = searchNeedle(text);
     if (this.views.version !== this.version || this.views.host !== hostIndex) {
       this.views = { version: this.version, host: hostIndex, byText: new Map() };
     }

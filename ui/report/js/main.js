@@ -19,7 +19,11 @@ const SCREENS = ['jobs', 'job', 'settings'];
 function navigation(s) {
   const tab = (screen, label) => h('button', {
     class: `tab${s.screen === screen ? ' active' : ''}`, 'data-screen': screen,
-    onclick: () => update((x) => { x.screen = screen; }),
+    onclick: () => {
+      update((x) => { x.screen = screen; });
+      // Language files may have been added since: the settings offer what the folder holds now.
+      if (screen === 'settings') actions.listLanguages();
+    },
   }, label);
   const jobName = s.currentJob?.index?.name || s.currentJob?.index?._id || s.openJob?.name;
   return h('nav', { class: 'topbar' },

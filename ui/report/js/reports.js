@@ -24,6 +24,9 @@ const commits = {
     setFormatLanguage(s.language);
     document.documentElement.lang = locale() ?? String(s.config?.language || 'en');
   },
+  SetLanguages: (s, value) => {
+    s.languages = arrayOf(parseJson(value, [])).filter((item) => typeof item?.code === 'string');
+  },
   LoadConfig: (s, value) => {
     const days = s.config?.piechart_past_days;
     s.config = objectOf(parseJson(value, {}));

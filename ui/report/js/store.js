@@ -9,6 +9,7 @@ let scheduled = false;
 export const state = {
   version: '',
   language: {},
+  languages: null,      // [{code, name} | {code, error}]: the language files, once the host listed them
   config: {},
   sorting: { field: 't', direction: -1 },
   remote: false,

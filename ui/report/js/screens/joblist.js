@@ -1,7 +1,7 @@
 // The job list of every host: host states, daily results, the sortable job table with
 // paging, opening and deleting jobs.
 import { h, replace, patchChildren, renderWhenChanged, whenChanged } from '../dom.js';
-import { t } from '../i18n.js';
+import { t, pageLanguage } from '../i18n.js';
 import { update } from '../store.js';
 import { hostsWithStatus } from '../reports.js';
 import { dailyTotals, rowKey } from '../jobs-model.js';
@@ -269,6 +269,7 @@ export function mount(container) {
     renderDaily([state.daily, state.config, state.language]);
     renderHostSelect([hostLabels, state.ui.hostFilter, state.language]);
 
+    state.jobs.setCollation(pageLanguage());
     state.jobs.setSorting(state.sorting.field, state.sorting.direction);
     const rows = state.jobs.view(state.ui.filter, state.ui.hostFilter);
     const pageCount = Math.max(1, Math.ceil(rows.length / ROWS_PER_PAGE));

@@ -1,17 +1,18 @@
 // Settings: press hosts with the subnet scan, language, monitor, zoom, daily results and the
 // PDF report templates.
 import { h, renderWhenChanged } from '../dom.js';
-import { t } from '../i18n.js';
+import { t, pageLanguage } from '../i18n.js';
 import { state, update, configuredHosts } from '../store.js';
 import { objectOf, arrayOf, text } from '../format.js';
 import * as actions from '../actions.js';
 import { isWorkstationAddress } from '../addresses.js';
+import { programText } from '../program-texts.js';
+import { collatorFor } from '../collation.js';
 
 export const SECTION_NAMES = ['job_details', 'printing_conditions', 'measurement_numbers', 'summary', 'dotgain',
   'signature', 'lab_graphs', 'tvi_graphs', 'g7_graphs', 'ctp_graphs', 'sheet_counter', 'deltae_trend',
   'density_trend', 'g7'];
 export const PAPERS = ['A4', 'A3', 'Letter'];
-export const LANGUAGES = [['en', 'English'], ['de', 'Deutsch']];
 const ZOOMS = [0.8, 0.9, 1, 1.1, 1.25, 1.5];
 export const LOGO_PICKER_ID = 'pdf-company-logo';
 
@@ -116,15 +117,33 @@ function scanCard(scan) {
           : h('button', { onclick: () => setDraftHosts([...draftHosts(), { name: String(found?.press ?? ''), ip: String(found?.ip ?? '') }]) }, t('add'))))))));
 }
 
-function generalCard(config) {
+/** The languages to choose from: every language file that the host could load, by its own name
+ *  in the page language's order, and the one in use (by its code when it is not among them). */
+function languageChoices(listed, inUse) {
+  const { compare } = collatorFor(pageLanguage());
+  const choices = arrayOf(listed).filter((item) => !('error' in item))
+    .map((item) => ({ code: item.code, name: String(item.name || item.code) }))
+    .sort((a, b) => compare(a.name, b.name));
+  const code = String(inUse ?? '');
+  return choices.some((choice) => choice.code === code) ? choices : [{ code, name: code || '–' }, ...choices];
+}
+
+function languageField(config, languages) {
+  const broken = arrayOf(languages).filter((item) => 'error' in item);
+  return [h('label', {}, t('language'), h('select', { onchange: (event) => actions.setLanguage(event.target.value) },
+    languageChoices(languages, config.language).map(({ code, name }) => h('option', { value: code, selected: config.language === code }, name)))),
+  broken.length === 0 ? null : h('div', { class: 'failed field-note language-errors', role: 'alert' },
+    broken.map((item) => h('div', {}, `${item.code}: ${programText(String(item.error))}`)))];
+}
+
+function generalCard(config, languages) {
   const monitor = h('input', { type: 'number', min: 0, step: 1, value: String(config.active_monitor ?? 0), class: 'short' });
   const days = h('input', { type: 'number', min: 1, step: 1, value: String(config.piechart_past_days ?? 7), class: 'short' });
   const zoom = Number(config.ui_zoom_level) || 1;
   return h('div', { class: 'card' },
     h('div', { class: 'card-title' }, t('general')),
     h('div', { class: 'form' },
-      h('label', {}, t('language'), h('select', { onchange: (event) => actions.setLanguage(event.target.value) },
-        LANGUAGES.map(([code, name]) => h('option', { value: code, selected: config.language === code }, name)))),
+      languageField(config, languages),
       h('label', {}, t('monitor'), h('span', { class: 'inline' }, monitor,
         h('button', { onclick: () => actions.setActiveMonitor(monitor.value) }, t('apply')))),
       h('label', {}, t('zoom'), h('select', { onchange: (event) => {
@@ -234,14 +253,14 @@ export function mount(container) {
   const builders = {
     hosts: () => hostsCard(),
     scan: () => scanCard(state.scan),
-    general: () => [generalCard(objectOf(state.config)),
+    general: () => [generalCard(objectOf(state.config), state.languages),
       state.version ? h('p', { class: 'muted version' }, t('version', { version: state.version })) : null],
     templates: () => templatesCard(objectOf(state.config)),
   };
   return (s) => {
     render.hosts([s.config, s.language, s.ui.settingsVersion]);
     render.scan([s.scan, s.language, s.config, s.ui.settingsVersion]);
-    render.general([s.config, s.language, s.version]);
+    render.general([s.config, s.language, s.languages, s.version]);
     render.templates([JSON.stringify(s.config?.pdf_config ?? null), s.language, s.pdfIndex]);
   };
 }
