@@ -183,7 +183,7 @@ CouchJson TCouchDBIndy::ViewRequest(TVerb verb, const std::string& path, const s
         std::unique_ptr<detail::TCustomIndy>& http;
         ~FirstByteWait() { http->SetFirstByteTimeout(0); }
     } wait{httpServer_};
-    if (options_.setReadTimeouts) httpServer_->SetFirstByteTimeout(options_.viewFirstByteTimeoutMs);
+    if (options_.setReadTimeouts) httpServer_->SetFirstByteTimeout(options_.viewFirstByteTimeoutMs, rootURL_);
     return Request(verb, path, body);
 }
 

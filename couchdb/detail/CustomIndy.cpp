@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 
@@ -21,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 15;
 constexpr int kIdleWaitMs = 1000;
+/// The most of the server's root answer that a liveness check takes.
+constexpr std::size_t kProbeReplyBytes = 64 * 1024;
 /// The reply's status line and header fields together; a server's real head is a few kB.
 constexpr std::size_t kMaxHeadBytes = std::size_t{1} << 20;
 
@@ -84,6 +87,8 @@ struct TTransfer {
     const TReplyBounds& bounds;
     THttpReply reply;
     Clock::time_point lastActivity = Clock::now();
+    /// When the server was last found answering while its reply's first byte was awaited.
+    Clock::time_point lastAnswered{};
     bool requestSent = false;
     bool tooLarge = false;
     std::size_t headBytes = 0;
@@ -177,6 +182,9 @@ struct TCustomIndy::Impl {
     TReplyBounds bounds;
     std::int32_t readTimeoutMs = 0;
     std::int32_t firstByteTimeoutMs = 0;
+    /// While a first byte is awaited past the read time-out, this address of the server must
+    /// go on answering ("": it is not asked).
+    std::string serverRoot;
     std::string contentType;
     std::string accept;
     THttpHeaders customHeaders;
@@ -221,6 +229,11 @@ struct TCustomIndy::Impl {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // DoRequest follows what it may
+        // A server that is switched off while it builds a view sends nothing more, and a view may
+        // be awaited for minutes: keep-alive probes find the dead connection within two minutes.
+        curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, 30L);
+        curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, 10L);
         // A declared length past the bound is refused before any byte of the body.
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bounds.maxBodyBytes));
         if (!account.user.empty()) {
@@ -257,7 +270,48 @@ struct TCustomIndy::Impl {
 
     /// The longest wait for the next byte of the transfer's reply.
     std::int32_t TimeoutBefore(const TTransfer& transfer) const {
-        return firstByteTimeoutMs > 0 && !transfer.progress.Started() ? firstByteTimeoutMs : readTimeoutMs;
+        return AwaitsLongFirstByte(transfer) ? firstByteTimeoutMs : readTimeoutMs;
+    }
+
+    bool AwaitsLongFirstByte(const TTransfer& transfer) const {
+        return firstByteTimeoutMs > 0 && !transfer.progress.Started();
+    }
+
+    /// A long first-byte wait goes on only while the server itself answers: it is asked once a
+    /// read time-out passed without a byte or an answer, so that a server that stopped ends the
+    /// wait as any request's, and one that builds a view is awaited.
+    bool ServerStillAnswers(TTransfer& transfer) const {
+        if (serverRoot.empty() || readTimeoutMs <= 0 || !AwaitsLongFirstByte(transfer)) return true;
+        const auto now = Clock::now();
+        const auto since = std::max(transfer.lastActivity, transfer.lastAnswered);
+        if (now - since < std::chrono::milliseconds(readTimeoutMs)) return true;
+        if (!ServerAnswers()) return false;
+        transfer.lastAnswered = Clock::now();
+        return true;
+    }
+
+    /// Whether a GET of the server's root gets a whole answer within the read time-out.
+    bool ServerAnswers() const {
+        std::unique_ptr<CURL, void (*)(CURL*)> probe(curl_easy_init(), curl_easy_cleanup);
+        if (!probe) return false;
+        CURL* handle = probe.get();
+        curl_easy_setopt(handle, CURLOPT_URL, serverRoot.c_str());
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(readTimeoutMs));
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kProbeReplyBytes));
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, DiscardProbeReply);
+        if (!account.user.empty()) {
+            curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(handle, CURLOPT_USERNAME, account.user.c_str());
+            curl_easy_setopt(handle, CURLOPT_PASSWORD, account.password.c_str());
+        }
+        AbortTransferWhenStopped(handle, stop);
+        return curl_easy_perform(handle) == CURLE_OK;
+    }
+
+    static std::size_t DiscardProbeReply(char*, std::size_t size, std::size_t count, void*) {
+        return size * count <= kProbeReplyBytes ? size * count : 0;
     }
 
     /// Runs the configured transfer; answers curl's result code. Throws EHttpReadTimeout when
@@ -284,7 +338,8 @@ struct TCustomIndy::Impl {
             const std::int32_t timeoutMs = TimeoutBefore(transfer);
             if (timeoutMs > 0 && transfer.requestSent) {
                 auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
-                if (idle.count() >= timeoutMs) throw EHttpReadTimeout("Read timed out.");
+                if (idle.count() >= timeoutMs || !ServerStillAnswers(transfer))
+                    throw EHttpReadTimeout("Read timed out.");
                 waitMs = static_cast<int>(std::min<long long>(kIdleWaitMs, timeoutMs - idle.count()));
             }
             if (CURLMcode polled = curl_multi_poll(multi, nullptr, 0, std::max(waitMs, 1), nullptr); polled != CURLM_OK)
@@ -330,8 +385,9 @@ void TCustomIndy::SetReadTimeout(std::int32_t milliseconds) {
     impl_->readTimeoutMs = std::max<std::int32_t>(milliseconds, 0);
 }
 std::int32_t TCustomIndy::ReadTimeout() const { return impl_->readTimeoutMs; }
-void TCustomIndy::SetFirstByteTimeout(std::int32_t milliseconds) {
+void TCustomIndy::SetFirstByteTimeout(std::int32_t milliseconds, std::string serverRoot) {
     impl_->firstByteTimeoutMs = std::max<std::int32_t>(milliseconds, 0);
+    impl_->serverRoot = std::move(serverRoot);
 }
 void TCustomIndy::SetContentType(std::string contentType) { impl_->contentType = std::move(contentType); }
 const std::string& TCustomIndy::ContentType() const { return impl_->contentType; }

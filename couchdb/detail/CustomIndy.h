@@ -65,8 +65,9 @@ public:
     void SetReadTimeout(std::int32_t milliseconds);
     std::int32_t ReadTimeout() const;
     /// Longest wait for the first byte of a reply, in ms, when it is to differ from the read
-    /// time-out (0: the read time-out holds from the start).
-    void SetFirstByteTimeout(std::int32_t milliseconds);
+    /// time-out (0: the read time-out holds from the start). With `serverRoot`, the wait goes on
+    /// past each read time-out only while a GET of that address is answered.
+    void SetFirstByteTimeout(std::int32_t milliseconds, std::string serverRoot = {});
     /// The request's Content-Type ("" sends none).
     void SetContentType(std::string contentType);
     const std::string& ContentType() const;

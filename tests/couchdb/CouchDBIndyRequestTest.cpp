@@ -12,8 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <thread>
 
@@ -22,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ScriptedReply;
+using test::ScriptedRequest;
 using test::ScriptedServer;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -459,21 +463,32 @@ TEST_F(CouchDBIndyRequestTest, ARoutineReadTimeOutGivesUpOnASilentServer) {
 
 // A server builds a view on its first query and answers only then; once its reply has begun, the
 // routine's read time-out holds again, and other requests keep it throughout.
-TEST_F(CouchDBIndyRequestTest, AViewQueryWaitsForItsFirstByteLongerThanOtherRequests) {
+// A view query waits for its first byte past the read time-out while the server's root answers
+// (the server builds the view); once the root no longer answers, it ends as any request.
+TEST_F(CouchDBIndyRequestTest, AViewQueryWaitsForItsFirstByteWhileTheServerAnswers) {
     TCouchClientOptions options;
     options.requestReadTimeoutMs = 300;
     options.viewFirstByteTimeoutMs = 30'000;
     TCouchDBIndy bounded(server.Url(), options);
     const CouchJson rows{{"total_rows", 1}, {"rows", CouchJson::array({{{"id", "a"}}})}};
-    server.Enqueue({replies::Slow(1500ms, ScriptedReply::Json(200, rows)),
-                    replies::Slow(1500ms, ScriptedReply::Json(200, rows)),
-                    replies::Slow(1500ms, ScriptedReply::Json(200, rows)), replies::Slow(1500ms),
-                    ScriptedReply::Streamed(200, "[", 3, 1500ms)});
+    auto rootAnswers = std::make_shared<std::atomic<bool>>(true);
+    auto queued = std::make_shared<std::deque<ScriptedReply>>(std::deque<ScriptedReply>{
+        replies::Slow(1500ms, ScriptedReply::Json(200, rows)), replies::Slow(1500ms, ScriptedReply::Json(200, rows)),
+        replies::Slow(1500ms, ScriptedReply::Json(200, rows)), replies::Slow(1500ms),
+        ScriptedReply::Streamed(200, "[", 3, 1500ms), replies::Slow(20s, ScriptedReply::Json(200, rows))});
+    server.SetHandler([rootAnswers, queued](const ScriptedRequest& request) {
+        if (request.Path() == "/") return rootAnswers->load() ? Ok() : replies::Slow(20s);
+        ScriptedReply next = queued->front();
+        queued->pop_front();
+        return next;
+    });
     EXPECT_EQ(bounded.GetView("db", "d", "v").size(), 1u);
     EXPECT_EQ(bounded.PostView("db", "d", "v", {{"keys", {"a"}}}).size(), 1u);
     EXPECT_EQ(bounded.CountViewRows("db", "d", "v"), 1);
     EXPECT_THROW(bounded.GetDocument("db", "doc"), EHttpReadTimeout);
     EXPECT_THROW(bounded.GetView("db", "d", "v"), EHttpReadTimeout) << "a begun reply that stops";
+    rootAnswers->store(false);
+    EXPECT_THROW(bounded.GetView("db", "d", "v"), EHttpReadTimeout) << "a server that no longer answers";
 }
 
 TEST_F(CouchDBIndyRequestTest, ChangesFeedErrorStatusRaisesItsBodyAsGeneralError) {

@@ -11,11 +11,17 @@ execute_process(
   OUTPUT_VARIABLE page
   ERROR_VARIABLE browser_log
   RESULT_VARIABLE status
-  TIMEOUT 120)
+  # A machine with every core busy may take minutes of real time for the virtual seconds.
+  TIMEOUT 540)
 file(REMOVE_RECURSE "${WORK_DIR}")
 string(REGEX MATCH "<pre id=\"results\">[^<]*" results "${page}")
 string(REPLACE "<pre id=\"results\">" "" results "${results}")
 message("${results}")
 if(NOT results MATCHES "UNIT-RESULT: PASS")
-  message(FATAL_ERROR "page module tests failed (browser status ${status})")
+  string(LENGTH "${browser_log}" log_length)
+  if(log_length GREATER 4000)
+    math(EXPR log_start "${log_length} - 4000")
+    string(SUBSTRING "${browser_log}" ${log_start} 4000 browser_log)
+  endif()
+  message(FATAL_ERROR "page module tests failed (browser status ${status})\n${browser_log}")
 endif()
