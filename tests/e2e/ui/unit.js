@@ -17,6 +17,8 @@ import { lineChart } from '../../../ui/report/printout/charts.js';
 import { el, numberColumn, tableBlock, textColumn } from '../../../ui/report/printout/elements.js';
 import { paginate } from '../../../ui/report/printout/layout.js';
 import { formatDateTime, formatNumber, setLanguage } from '../../../ui/report/printout/texts.js';
+import { reportModel } from '../../../ui/report/printout/reportdata.js';
+import { buildSections, sectionKeys } from '../../../ui/report/printout/sections.js';
 
 const host = window.mvFakeHost;
 const sample = window.mvSample;
@@ -1342,6 +1344,129 @@ test('in German the page shows dates, times, numbers, sheet sides and the progra
   equal(programText('Error saving config: not a workstation address: "x"'), 'Error saving config: keine Adresse eines Arbeitsplatzes: "x"', 'English where the file has no text');
   check(missing, 'the German file has the text');
   await show('jobs');
+}));
+
+/** The middle across the window of the character at `offset` of a text node. */
+function characterX(node, offset) {
+  const range = node.ownerDocument.createRange();
+  range.setStart(node, offset);
+  range.setEnd(node, offset + 1);
+  const box = range.getBoundingClientRect();
+  return (box.left + box.right) / 2;
+}
+/** Whether the characters at `offsets` (in reading order) stand one after the other in `direction`. */
+function readsInOrder(node, offsets, direction) {
+  const xs = offsets.map((offset) => characterX(node, offset));
+  return xs.every((x, i) => i === 0 || (direction === 'rtl' ? x < xs[i - 1] : x > xs[i - 1]));
+}
+
+test('a right-to-left language runs the page right to left; a job\'s texts, dates and counts read in order either way', async () => {
+  const job = 'עלון "שלום" A4';
+  const press = 'מכונה 2 – Offset 74 A2';
+  // The offsets in reading order of: the name's first word, its quoted word, "A4".
+  const jobParts = [0, 6, 12];
+  // The press's first word, "2", "–", then "Offset", "74", "A2", read left to right inside.
+  const pressParts = [0, 6, 8];
+  const pressLatin = [10, 17, 20];
+  const cases = [
+    // language file, page direction, the direction its dates read in
+    [{ lang_code: 'he', jobs_shown: '{count} מתוך {total} עבודות' }, 'rtl', 'rtl'],
+    [{ lang_code: 'ar', jobs_shown: '{count} من {total} مهمة' }, 'rtl', 'rtl'],
+    [{ lang_code: 'ru', jobs_shown: '{count} из {total} заданий' }, 'ltr', 'ltr'],
+    // The file's own direction wins; its dates, isolated, still read right to left.
+    [{ lang_code: 'he', direction: 'ltr', jobs_shown: '{count} מתוך {total} עבודות' }, 'ltr', 'rtl'],
+    [{ lang_code: 'en-US', direction: 'RTL', jobs_shown: '{count} of {total} jobs' }, 'rtl', 'ltr'],
+  ];
+  const frame = await pageInWindow(1920);
+  const failures = [];
+  try {
+    const page = frame.contentWindow;
+    const doc = frame.contentDocument;
+    // The newest job: it is on the table's first page.
+    const when = '2027-03-14T14:17:00';
+    page.mvFakeHost.commit('LoadJobs', [{ ...page.mvSample.jobRow(151, 0), _id: job, p: press, t: when }]);
+    const row = await waitFor(() => doc.querySelector(`tr[data-key="0:${CSS.escape(job)}"]`), 'the mixed row');
+    for (const [language, pageDirection, dateDirection] of cases) {
+      const label = `${language.lang_code}${language.direction ? ` (${language.direction})` : ''}`;
+      page.mvFakeHost.commit('setLanguage', language);
+      const counterWord = language.jobs_shown.split(' ')[1];
+      await waitFor(() => doc.querySelector('.count').textContent.includes(counterWord), `${label} shown`);
+      const directions = [doc.documentElement, doc.querySelector('table.jobs'), row.cells[2]].map((e) => page.getComputedStyle(e).direction);
+      if (directions.some((d) => d !== pageDirection)) failures.push(`${label}: page, table and cell run ${directions}`);
+      // The columns follow: the job's column stands at the page's start side of the customer's.
+      const [jobHead, customerHead] = [...doc.querySelectorAll('table.jobs thead th')].slice(2, 4).map((th) => th.getBoundingClientRect().left);
+      if ((jobHead < customerHead) !== (pageDirection === 'ltr')) failures.push(`${label}: job column at ${jobHead}, customer at ${customerHead}`);
+
+      const text = (cell) => cell.querySelector('bdi').firstChild;
+      const dateNode = text(row.cells[6]);
+      const parts = new page.Intl.DateTimeFormat(language.lang_code, { dateStyle: 'medium', timeStyle: 'short' }).formatToParts(new Date(when));
+      const offsets = [];
+      let at = 0;
+      for (const part of parts) {
+        if (['day', 'month', 'year'].includes(part.type)) offsets[['day', 'month', 'year'].indexOf(part.type)] = at;
+        at += part.value.length;
+      }
+      if (dateNode.data !== parts.map((part) => part.value).join('')) failures.push(`${label}: date "${dateNode.data}"`);
+      // Day, month and year as the language writes them: in its own order, each where it reads.
+      const readingOrder = [...offsets].sort((a, b) => a - b);
+      const counter = doc.querySelector('.count').firstChild;
+      const total = counter.data.indexOf(' ', counter.data.indexOf(' ') + 1) + 1;
+      const checks = [
+        [`the date "${dateNode.data}"`, () => readsInOrder(dateNode, readingOrder, dateDirection)],
+        [`the job "${job}"`, () => readsInOrder(text(row.cells[2]), jobParts, 'rtl')],
+        [`the press "${press}"`, () => readsInOrder(text(row.cells[4]), pressParts, 'rtl') && readsInOrder(text(row.cells[4]), pressLatin, 'ltr')],
+        [`the counter "${counter.data}"`, () => readsInOrder(counter, [0, total + counter.data.slice(total).search(/\S/)], pageDirection)],
+      ];
+      // A text in a font of another script is placed once that font is in.
+      let outOfOrder = [];
+      await waitFor(() => {
+        outOfOrder = checks.filter(([, inOrder]) => !inOrder()).map(([what]) => what);
+        return outOfOrder.length === 0;
+      }, `${label} in order`, 3000).catch(() => failures.push(`${label}: ${outOfOrder.join(', ')} out of order`));
+    }
+  } finally {
+    frame.remove();
+  }
+  equal(failures, [], 'directions');
+});
+
+test('a language whose locale writes Arabic-Indic digits writes every number of the job and its report in them', () => withLanguage('en', async () => {
+  host.commit('setLanguage', { lang_code: 'ar-EG' });
+  const name = 'job-000250';
+  loadJob(0, name);
+  const record = sample.record(name, 9, false);
+  record.index.production_time = 4380000;
+  host.commit('LoadCurrentJob', record);
+  await show('job');
+  // The job's own texts keep the digits they were given; every other digit is the locale's.
+  const dataTexts = [record.index._id, record.index.name, record.index.db_name, record.index.customer, record.index.press,
+    record.index.targetset, 'Press 1'];
+  const latinDigitsIn = (content) => {
+    let rest = content;
+    for (const data of dataTexts) rest = rest.split(data).join('');
+    // The report's texts, here their keys.
+    rest = rest.replace(/pdf_[a-z0-9_]+/g, '');
+    return rest.match(/.{0,12}[0-9].{0,12}/g) ?? [];
+  };
+  const screen = $('.screen-job').textContent;
+  check(/[٠-٩]/.test(screen) && /[٠-٩]/.test($('.measurements tbody tr .score').textContent), `Arabic-Indic digits on the screen: ${screen.slice(0, 80)}`);
+  equal(latinDigitsIn(screen), [], 'Latin digits on the job screen');
+
+  host.commit('LoadJobs', [sample.jobRow(7, 0)]);
+  await show('jobs');
+  const jobRow = $('tr[data-key="0:job-000007"]');
+  // Its date, score, sheets, sheets counted and production time.
+  equal(latinDigitsIn([...jobRow.cells].slice(6).map((cell) => cell.textContent).join(' | ')), [], 'Latin digits in a job row');
+
+  // The printed job report of the same job, every section on.
+  setLanguage({ lang_code: 'ar-EG' });
+  const all = Object.fromEntries(sectionKeys.map((key) => [key, true]));
+  const report = h('div', {}, buildSections(reportModel(record, record.index, {}, 0), all)
+    .flatMap((section) => section.blocks.map((block) => block.node ?? h('div', {}, block.columns.map((column) => column.head),
+      block.rows.flat().map((value) => (value instanceof Node ? value : String(value)))))));
+  const printed = report.textContent;
+  check(/[٠-٩]/.test(printed), 'Arabic-Indic digits in the report');
+  equal(latinDigitsIn(printed), [], 'Latin digits in the report');
 }));
 
 test('closing and minimising the program', async () => {

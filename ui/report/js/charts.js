@@ -1,5 +1,6 @@
 // Small SVG charts of the page: a pie of colour counts and bars of scores.
 import { s } from './dom.js';
+import { number, text } from './format.js';
 
 const colourFills = {
   green: '#2e9d57', yellow: '#e0b323', orange: '#e57c24', red: '#d64541', blue: '#3a78c2', none: '#9aa5b1',
@@ -36,7 +37,7 @@ export function pieChart(counts, size = 140) {
     svg.append(s('path', {
       d: `M${c},${c} L${x1.toFixed(2)},${y1.toFixed(2)} A${r},${r} 0 ${large} 1 ${x2.toFixed(2)},${y2.toFixed(2)} Z`,
       fill: fillOf(colour), stroke: '#fff', 'stroke-width': 1,
-    }, s('title', {}, `${colour}: ${n}`)));
+    }, s('title', {}, `${colour}: ${text(n)}`)));
   }
   return svg;
 }
@@ -59,7 +60,7 @@ export function scoreBars(bars, { width = 640, height = 120, onPick } = {}) {
       fill: fillOf(bar.colour), opacity: bar.active ? 1 : 0.75,
       stroke: bar.active ? '#1b2733' : 'none', 'stroke-width': bar.active ? 2 : 0,
       class: onPick ? 'clickable' : '',
-    }, s('title', {}, `${bar.label}: ${Number.isFinite(bar.value) ? bar.value : '–'}`));
+    }, s('title', {}, `${number(bar.label, 0)}: ${text(bar.value)}`));
     if (onPick) rect.addEventListener('click', () => onPick(bar.label));
     svg.append(rect);
   });

@@ -1,6 +1,6 @@
 // Values as the page shows them, in the forms of the language's "lang_code" as the reports
 // use them; a missing or odd value never breaks a cell.
-import { formatDateTime, formatNumber, formatTime } from '../printout/texts.js';
+import { formatDateTime, formatNumber, formatPadded, formatPercent, formatTime } from '../printout/texts.js';
 
 export function isNumber(value) {
   return typeof value === 'number' && Number.isFinite(value);
@@ -28,7 +28,14 @@ export function clockTime(ms) {
 export function duration(ms) {
   if (!isNumber(ms) || ms <= 0) return '–';
   const minutes = Math.round(ms / 60000);
-  return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}`;
+  return `${formatPadded(Math.floor(minutes / 60), 1)}:${formatPadded(minutes % 60, 2)}`;
+}
+
+/** A percentage (25 for 25 %) as a column head; a position that is no number
+ *  stays as it came. */
+export function percent(value) {
+  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+  return isNumber(n) ? formatPercent(n) : `${value} %`;
 }
 
 /** Any value as a short text; numbers with `digits` decimals when given, else whole numbers

@@ -29,7 +29,7 @@ function navigation(s) {
   return h('nav', { class: 'topbar' },
     h('div', { class: 'brand' }, h('span', { class: 'brand-mark' }), 'MorvenaReport'),
     tab('jobs', t('nav_jobs')),
-    tab('job', jobName ? `${t('nav_job')}: ${jobName}` : t('nav_job')),
+    tab('job', jobName ? [`${t('nav_job')}: `, h('bdi', {}, jobName)] : t('nav_job')),
     tab('settings', t('nav_settings')),
     h('span', { class: 'grow' }),
     h('button', { class: 'icon', title: t('minimize'), onclick: () => actions.minimizeApplication() }, '–'),

@@ -8,6 +8,7 @@ import { isIPv4 } from './addresses.js';
 import { programText } from './program-texts.js';
 import { fillPickedPath } from './picked-paths.js';
 import { locale, setLanguage as setFormatLanguage } from '../printout/texts.js';
+import { writingDirection } from '../printout/direction.js';
 import { acceptJobRecord, acceptMeasurement, failJobLoad } from './job-loading.js';
 
 function hostStatus(s, ip) {
@@ -23,6 +24,8 @@ const commits = {
     s.language = objectOf(parseJson(value, {}));
     setFormatLanguage(s.language);
     document.documentElement.lang = locale() ?? String(s.config?.language || 'en');
+    // The whole page, its columns, dialogs and menus, runs in the language's direction.
+    document.documentElement.dir = writingDirection(s.language, s.config?.language);
   },
   SetLanguages: (s, value) => {
     s.languages = arrayOf(parseJson(value, [])).filter((item) => typeof item?.code === 'string');

@@ -1,7 +1,7 @@
 // Tables of the job record's value lists, whatever members their rows carry.
 import { h } from './dom.js';
 import { t } from './i18n.js';
-import { text, sharedDigits, isNumber, objectOf, arrayOf } from './format.js';
+import { text, percent, sharedDigits, isNumber, objectOf, arrayOf } from './format.js';
 import { labToCss } from './colour.js';
 
 /** The members of a value flattened into "a", "b.c" → value; arrays of numbers stay whole. */
@@ -37,7 +37,7 @@ function digitsOf(flatRows, columns) {
 
 function heading(name) {
   const tone = name.match(/^tone\.(\d+)$/);
-  if (tone) return `${tone[1]} %`;
+  if (tone) return percent(tone[1]);
   const label = t(`field_${name}`);
   return label === `field_${name}` ? name : label;
 }
@@ -52,7 +52,7 @@ export function keyValueTable(rows, { keyLabel = '', emptyText } = {}) {
   return h('table', { class: 'grid compact' },
     h('thead', {}, h('tr', {}, h('th', {}, keyLabel), columns.map((name) => h('th', { class: 'num' }, heading(name))))),
     h('tbody', {}, list.map((row, i) => h('tr', {},
-      h('td', { class: 'key' }, swatchOf(row.value), text(row.key)),
+      h('td', { class: 'key' }, swatchOf(row.value), h('bdi', {}, text(row.key))),
       columns.map((name) => cell(flat[i][name], digits[name]))))));
 }
 
@@ -67,7 +67,7 @@ export function objectTable(items, { emptyText } = {}) {
   return h('table', { class: 'grid compact' },
     h('thead', {}, h('tr', {}, named ? h('th', {}, t('field_name')) : null, columns.map((name) => h('th', { class: 'num' }, heading(name))))),
     h('tbody', {}, list.map((item, i) => h('tr', {},
-      named ? h('td', { class: 'key' }, swatchOf(item), text(item.name)) : null,
+      named ? h('td', { class: 'key' }, swatchOf(item), h('bdi', {}, text(item.name))) : null,
       columns.map((name) => cell(flat[i][name], digits[name]))))));
 }
 
@@ -87,8 +87,8 @@ export function toneMatrix(rows, tolerance) {
   positions.sort((a, b) => Number(a) - Number(b));
   const digits = sharedDigits([...cells.values()].flatMap((value) => [value.average, value.target]));
   return h('table', { class: 'grid compact' },
-    h('thead', {}, h('tr', {}, h('th', {}, t('field_ink')), positions.map((p) => h('th', { class: 'num' }, `${p} %`)))),
-    h('tbody', {}, inks.map((ink) => h('tr', {}, h('td', { class: 'key' }, text(ink)), positions.map((p) => {
+    h('thead', {}, h('tr', {}, h('th', {}, t('field_ink')), positions.map((p) => h('th', { class: 'num' }, percent(p))))),
+    h('tbody', {}, inks.map((ink) => h('tr', {}, h('td', { class: 'key' }, h('bdi', {}, text(ink))), positions.map((p) => {
       const value = cells.get(`${ink}|${p}`) ?? {};
       const average = value.average;
       const off = isNumber(average) && isNumber(value.target) && isNumber(tolerance) && Math.abs(average - value.target) > tolerance;

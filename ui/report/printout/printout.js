@@ -17,7 +17,7 @@ import { el } from './elements.js';
 import { paginate } from './layout.js';
 import { reportModel } from './reportdata.js';
 import { buildSections } from './sections.js';
-import { formatDateTime, locale, setLanguage, t } from './texts.js';
+import { direction, formatDateTime, formatNumber, locale, setLanguage, t } from './texts.js';
 
 const LOGO_ADDRESS = 'http://resources/company_logo';
 
@@ -123,18 +123,20 @@ class Printout {
       hasLogo ? el('img', { src: LOGO_ADDRESS, alt: '' }) : null,
       company ? el('div', { class: 'company' }, company) : null,
       el('div', { class: 'title' }, el('b', {}, title),
-        el('span', {}, [jobName, this.sheetNumber > 0 ? `#${this.sheetNumber}` : ''].filter(Boolean).join(' · '))));
+        el('span', {}, jobName ? el('bdi', {}, jobName) : null, jobName && this.sheetNumber > 0 ? ' · ' : null,
+          this.sheetNumber > 0 ? `#${formatNumber(this.sheetNumber)}` : null)));
   }
 
   footer(number, total) {
     const printed = formatDateTime(new Date());
     return el('footer', { class: 'page-footer' }, el('span', {}, t('pdf_printed', { date: printed })),
-      el('span', {}, t('pdf_page_of', { page: number, pages: total })));
+      el('span', {}, t('pdf_page_of', { page: formatNumber(number), pages: formatNumber(total) })));
   }
 
   /** Builds every page; answers the page count. */
   async layOut() {
     document.documentElement.lang = locale() ?? '';
+    document.documentElement.dir = direction();
     const box = this.pageBox();
     const probePage = el('div', { class: 'printout-page shown', style: `width:${box.width}px;height:${box.height}px` },
       this.header(), el('div', { class: 'page-body' }), this.footer(1, 1));

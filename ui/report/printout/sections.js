@@ -3,16 +3,24 @@
 
 import { abPlane, inkColour, lightnessChart, lineChart, rangeBars } from './charts.js';
 import { el, numberColumn, tableBlock, textColumn } from './elements.js';
-import { formatDateTime, formatNumber, sheetSide, t } from './texts.js';
+import { formatDateTime, formatNumber, formatPercent, formatSigned, sheetSide, t } from './texts.js';
 
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 const num = (v, digits = 2) => (isNumber(v) ? formatNumber(v, digits) : '–');
-const signed = (v, digits = 2) => (isNumber(v) ? (v > 0 ? '+' : '') + formatNumber(v, digits) : '–');
+const signed = (v, digits = 2) => (isNumber(v) ? formatSigned(v, digits) : '–');
 const text = (v) => {
   if (v === undefined || v === null || v === '') return '–';
   if (Array.isArray(v)) return v.map((item) => (item && typeof item === 'object' ? item.name ?? item.color_id ?? '' : item)).join(' · ');
   return String(v);
 };
+/** A whole number, also one given as text (a measurement's key). */
+const whole = (v) => {
+  const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+  return isNumber(n) ? formatNumber(n) : text(v);
+};
+// A text of the job's data (a name, a customer, a note): isolated, so that its Latin, digits
+// and right-to-left words keep their order in a report of either direction.
+const dataText = (v) => el('bdi', {}, text(v));
 const labText = (lab) => (Array.isArray(lab) ? lab.map((v) => num(v, 1)).join(' / ') : '–');
 const positions = (inks) => [...new Set(inks.flatMap((ink) => Object.keys(ink.tone)).map(Number))].sort((a, b) => a - b);
 
@@ -28,11 +36,11 @@ function scoreName(name) {
 }
 
 function swatch(name, lab) {
-  return el('span', { class: 'ink' }, el('i', { style: `background:${inkColour(name, lab)}` }), name);
+  return el('span', { class: 'ink' }, el('i', { style: `background:${inkColour(name, lab)}` }), el('bdi', {}, name));
 }
 
 function facts(pairs) {
-  return el('dl', { class: 'facts' }, pairs.map(([label, value]) => [el('dt', {}, label), el('dd', {}, text(value))]));
+  return el('dl', { class: 'facts' }, pairs.map(([label, value]) => [el('dt', {}, label), el('dd', {}, dataText(value))]));
 }
 
 const node = (content) => ({ node: content });
@@ -44,7 +52,7 @@ function jobDetails(m) {
     [t('pdf_operator'), m.jobReport.operator], [t('pdf_started'), dateTime(m.index.production_started_at ?? m.index.timestamp)],
     [t('pdf_last_measurement'), dateTime(m.index.last_measurement_date)]];
   if (m.index.sheetAndSide) pairs.push([t('pdf_sheet_side'), sheetSide(m.index.sheetAndSide)]);
-  if (m.sheetReport) pairs.push([t('pdf_measurement'), `${m.sheetNumber} · ${dateTime(m.sheet.timestamp)}`]);
+  if (m.sheetReport) pairs.push([t('pdf_measurement'), `${formatNumber(m.sheetNumber)} · ${dateTime(m.sheet.timestamp)}`]);
   if (m.jobReport.notes) pairs.push([t('pdf_notes'), m.jobReport.notes]);
   return [node(facts(pairs))];
 }
@@ -60,7 +68,7 @@ function measurementNumbers(m) {
   if (!m.measurements.length) return empty();
   return [tableBlock(null, [numberColumn(t('pdf_number')), textColumn(t('pdf_sheet_side')),
     textColumn(t('pdf_time')), numberColumn(t('pdf_score')), textColumn(t('pdf_tags'))],
-    m.measurements.map((r) => [String(r.number), sheetSide(r.sheetAndSide), dateTime(r.time), num(r.score, 1), r.tags || '']),
+    m.measurements.map((r) => [whole(r.number), sheetSide(r.sheetAndSide), dateTime(r.time), num(r.score, 1), r.tags ? dataText(r.tags) : '']),
     'measurements')];
 }
 
@@ -89,7 +97,7 @@ function dotgain(m) {
   const tones = positions(m.inks);
   if (!tones.length) return empty();
   return [tableBlock(null, [textColumn(t('pdf_ink')),
-    ...[...tones.map((p) => `${p} %`), ...tones.map((p) => `${t('pdf_target')} ${p} %`)].map(numberColumn)],
+    ...[...tones.map((p) => formatPercent(p)), ...tones.map((p) => `${t('pdf_target')} ${formatPercent(p)}`)].map(numberColumn)],
     m.inks.map((ink) => [swatch(ink.name, ink.targetLab), ...tones.map((p) => num(ink.tone[p], 1)),
       ...tones.map((p) => num(ink.toneTarget[p], 1))]))];
 }
@@ -162,7 +170,7 @@ function sheetCounter(m) {
     [t('pdf_scans'), count(m.index.number_of_scans)]]))];
   if (perSide.size) {
     blocks.push(tableBlock(t('pdf_measured_per_side'), [textColumn(t('pdf_sheet_side')), numberColumn(t('pdf_scans'))],
-      [...perSide].map(([side, count]) => [side ? sheetSide(side) : '–', String(count)])));
+      [...perSide].map(([side, count]) => [side ? sheetSide(side) : '–', formatNumber(count)])));
   }
   return blocks;
 }

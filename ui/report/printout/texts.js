@@ -1,6 +1,8 @@
 // The printing page's texts and formats: the language object that the host commits
 // ("setLanguage") gives the texts and, as "lang_code", the language whose date and number
-// formats the report uses.
+// formats the report uses. Every number shown or printed is written here, so that a screen or a
+// report holds one digit system: the one of the language's locale.
+import { writingDirection } from './direction.js';
 
 let language = {};
 // Formatters of the language's locale, made once: a report formats thousands of values.
@@ -34,7 +36,7 @@ export function sheetSide(sheetAndSide, texts = language) {
   if (!parts) return String(sheetAndSide ?? '');
   const [, number, side] = parts;
   const sideText = side ? translated(`side_${side}`) ?? side : '';
-  return `${translated('sheet') ?? 'sheet'} ${number}${sideText ? ` ${sideText}` : ''}`;
+  return `${translated('sheet') ?? 'sheet'} ${formatNumber(Number(number))}${sideText ? ` ${sideText}` : ''}`;
 }
 
 /** The language code for dates and numbers; undefined (the browser's own) when the language names none. */
@@ -48,6 +50,11 @@ export function locale() {
   }
 }
 
+/** "rtl" or "ltr": the direction in which the language is written. */
+export function direction() {
+  return writingDirection(language);
+}
+
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 
 /** A number with `digits` decimals in the language's format; '' for a missing value. */
@@ -55,6 +62,29 @@ export function formatNumber(value, digits = 0) {
   if (!isNumber(value)) return '';
   return formatter(`number:${digits}`, (code) =>
     new Intl.NumberFormat(code, { minimumFractionDigits: digits, maximumFractionDigits: digits })).format(value);
+}
+
+/** A number with `digits` decimals and its sign, "+" too, where it is not zero. */
+export function formatSigned(value, digits = 2) {
+  if (!isNumber(value)) return '';
+  return formatter(`signed:${digits}`, (code) => new Intl.NumberFormat(code,
+    { minimumFractionDigits: digits, maximumFractionDigits: digits, signDisplay: 'exceptZero' })).format(value);
+}
+
+/** A whole number of at least `width` digits ("05"), without thousands separators. */
+export function formatPadded(value, width) {
+  if (!isNumber(value)) return '';
+  return formatter(`padded:${width}`, (code) =>
+    new Intl.NumberFormat(code, { minimumIntegerDigits: width, maximumFractionDigits: 0, useGrouping: false })).format(value);
+}
+
+/** A percentage (25 gives "25 %"): the number and the language's percent sign, a
+ *  space apart; fractions only where the value has them. */
+export function formatPercent(value) {
+  if (!isNumber(value)) return '';
+  const sign = formatter('percent', (code) => new Intl.NumberFormat(code, { style: 'percent' }))
+    .formatToParts(1).find((part) => part.type === 'percentSign')?.value ?? '%';
+  return `${formatNumber(value, Number.isInteger(value) ? 0 : 1)} ${sign}`;
 }
 
 function dateOf(value) {

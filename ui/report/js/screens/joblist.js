@@ -6,7 +6,7 @@ import { update } from '../store.js';
 import { hostsWithStatus } from '../reports.js';
 import { dailyTotals, rowKey } from '../jobs-model.js';
 import { pieChart, fillOf } from '../charts.js';
-import { dateTime, duration, text, colourClass } from '../format.js';
+import { dateTime, duration, number, text, colourClass } from '../format.js';
 import * as actions from '../actions.js';
 
 export const ROWS_PER_PAGE = 100;
@@ -35,11 +35,11 @@ const listComing = (host) => host.state === 'waiting' || host.state === 'prepari
 
 function hostCard(host, listed) {
   const stateText = t(`host_${host.state}`);
-  const counts = host.state === 'up' ? t('jobs_count', { count: listed, total: Math.max(host.total, listed) }) : '';
+  const counts = host.state === 'up' ? t('jobs_count', { count: text(listed), total: text(Math.max(host.total, listed)) }) : '';
   return h('div', { class: `host-card host-${host.state}`, 'data-ip': host.ip },
     h('span', { class: 'dot', title: stateText }),
     h('div', { class: 'host-text' },
-      h('div', { class: 'host-name' }, host.name || host.ip || '–'),
+      h('div', { class: 'host-name' }, h('bdi', {}, host.name || host.ip || '–')),
       h('div', { class: 'host-sub' }, host.name ? host.ip : '', host.name ? ' · ' : '', stateText, counts ? ` · ${counts}` : '')));
 }
 
@@ -48,7 +48,7 @@ function dailyCard(state) {
   const sum = Object.values(totals).reduce((a, b) => a + b, 0);
   const days = Number(state.config?.piechart_past_days) || 7;
   return h('div', { class: 'card daily' },
-    h('div', { class: 'card-title' }, t('daily_results'), h('span', { class: 'muted' }, ` · ${t('last_days', { days })}`),
+    h('div', { class: 'card-title' }, t('daily_results'), h('span', { class: 'muted' }, ` · ${t('last_days', { days: text(days) })}`),
       h('button', { class: 'link', onclick: () => actions.fetchDailyReport(), title: t('refresh') }, '↻')),
     h('div', { class: 'daily-body' },
       pieChart(totals, 96),
@@ -56,7 +56,7 @@ function dailyCard(state) {
         sum === 0 ? h('li', { class: 'muted' }, t('no_results')) : null,
         Object.entries(totals).map(([colour, n]) => h('li', {},
           h('span', { class: 'swatch', style: { background: fillOf(colour) } }),
-          `${t(`colour_${colour}`)}: ${n}`)))));
+          `${t(`colour_${colour}`)}: ${text(n)}`)))));
 }
 
 function headerCell(column, sorting) {
@@ -82,11 +82,15 @@ class JobRowView {
     this.box = h('input', { type: 'checkbox', onchange: (event) => this.select(event.target.checked) });
     this.checkCell = h('td', { class: 'check' });
     this.thumbCell = h('td', { class: 'thumb-cell' });
-    this.hostLabel = h('div', { class: 'sub' });
+    this.hostText = document.createTextNode('');
+    this.hostLabel = h('div', { class: 'sub' }, h('bdi', {}, this.hostText));
     this.score = h('span', {}, score);
     // One cell per column; each holds its whole text as its title, shown on hover where it ends in "…".
-    this.cells = [h('td', { class: 'job-id' }, id), h('td', {}, customer), h('td', {}, press), h('td', {}, targetSet),
-      h('td', {}, date), h('td', { class: 'num' }, this.score), h('td', { class: 'num' }, sheets),
+    // The job's own texts and its date are isolated: their Latin, digits and right-to-left words
+    // keep their order in a page of either direction.
+    const isolated = (node) => h('bdi', {}, node);
+    this.cells = [h('td', { class: 'job-id' }, isolated(id)), h('td', {}, isolated(customer)), h('td', {}, isolated(press)),
+      h('td', {}, isolated(targetSet)), h('td', {}, isolated(date)), h('td', { class: 'num' }, this.score), h('td', { class: 'num' }, sheets),
       h('td', { class: 'num' }, counted), h('td', { class: 'num' }, time)];
     [this.idCell] = this.cells;
     this.element = h('tr', {
@@ -111,7 +115,7 @@ class JobRowView {
     setText(this.element, 'className', `${selected ? 'selected' : ''}${open ? ' open' : ''}`);
     if (this.element.dataset.key !== key) this.element.dataset.key = key;
     const values = [row._id, text(row.c), text(row.p), text(row.i), dateTime(row.t),
-      Number.isFinite(row.s) ? String(Math.round(row.s)) : '–', text(row.l), text(row.x), duration(row.r)];
+      number(row.s, 0), text(row.l), text(row.x), duration(row.r)];
     values.forEach((value, i) => {
       setText(this.texts[i], 'data', value);
       setText(this.cells[i], 'title', value);
@@ -121,7 +125,7 @@ class JobRowView {
     if (this.box.checked !== selected) this.box.checked = selected;
     showIf(this.checkCell, this.box, row.threadId === DELETING_HOST);
     const hostName = host?.name || host?.ip || '';
-    setText(this.hostLabel, 'textContent', hostName);
+    setText(this.hostText, 'data', hostName);
     setText(this.hostLabel, 'title', hostName);
     showIf(this.idCell, this.hostLabel, hosts.length > 1);
     this.showThumb(row.a === 1 && host?.ip ? `http://${host.ip}:5984/morvena-jobs/${encodeURIComponent(row._id)}/front_thumb.png` : '');
@@ -187,7 +191,7 @@ class PagerView {
   show(page, pageCount) {
     this.page = page;
     this.pageCount = pageCount;
-    setText(this.label, 'textContent', t('page_of', { page: page + 1, pages: Math.max(1, pageCount) }));
+    setText(this.label, 'textContent', t('page_of', { page: text(page + 1), pages: text(Math.max(1, pageCount)) }));
     for (const button of this.back) setText(button, 'disabled', page === 0);
     for (const button of this.forward) setText(button, 'disabled', page >= pageCount - 1);
   }
@@ -205,11 +209,11 @@ function deleteBar(state, ids) {
   if (count === 0) return null;
   if (!state.ui.confirmDelete) {
     return h('button', { class: 'danger', onclick: () => update((s) => { s.ui.confirmDelete = true; }) },
-      t('delete_jobs', { count }));
+      t('delete_jobs', { count: text(count) }));
   }
   const host = hostsWithStatus(state)[DELETING_HOST];
   const named = ids.slice(0, NAMED_JOBS).join(', ') + (count > NAMED_JOBS ? ', …' : '');
-  return h('span', { class: 'confirm' }, t('confirm_delete', { count, host: host?.name || host?.ip || '', jobs: named }),
+  return h('span', { class: 'confirm' }, t('confirm_delete', { count: text(count), host: host?.name || host?.ip || '', jobs: named }),
     h('button', { class: 'danger', onclick: () => {
       actions.deleteJobs(ids);
       update((s) => { s.ui.selectedJobs = new Set(); s.ui.confirmDelete = false; });

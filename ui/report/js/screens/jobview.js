@@ -32,17 +32,19 @@ export function exportSelection(record, selected) {
   return { [dbName]: [...selected].map(Number).sort((a, b) => a - b) };
 }
 
-const fact = (label, value) => h('div', { class: 'fact' }, h('span', { class: 'label' }, t(label)), h('span', {}, text(value)));
+// A fact's value is isolated: a job's texts keep their order in a page of either direction.
+const fact = (label, value) => h('div', { class: 'fact' }, h('span', { class: 'label' }, t(label)), h('span', {}, h('bdi', {}, text(value))));
 const sideText = (sheetAndSide) => (sheetAndSide ? sheetSide(sheetAndSide) : '–');
 
 function setScore(element, value, colour, big = true) {
   element.className = `score${big ? ' big' : ''} ${colourClass(colour)}`;
-  element.textContent = isNumber(value) ? String(Math.round(value)) : '–';
+  element.textContent = isNumber(value) ? text(Math.round(value)) : '–';
 }
 
 /** The job's title row and facts; the buttons stay, their state follows the store. */
 function header() {
-  const title = h('h2');
+  const titleText = h('bdi');
+  const title = h('h2', {}, titleText);
   const score = h('span');
   const updated = h('span');
   const live = h('span', { class: 'live', title: t('live_hint') }, h('span', { class: 'pulse' }), t('live'), updated);
@@ -67,13 +69,13 @@ function header() {
     facts);
   const patch = (state, record) => {
     const index = objectOf(record.index);
-    title.textContent = index.name || index._id || t('job');
+    titleText.textContent = index.name || index._id || t('job');
     setScore(score, index.current_scoring, index.current_scoring_color);
     updated.textContent = state.jobUpdatedAt ? ` · ${t('updated_at', { time: clockTime(state.jobUpdatedAt) })}` : '';
     // The job follows its press only while the press answers.
     live.hidden = hostsWithStatus(state)[state.openJob?.thread]?.state !== 'up';
     exportButton.disabled = !exportSelection(record, state.selectedMeasurements);
-    exportButton.textContent = t('export_ctp', { count: state.selectedMeasurements.size });
+    exportButton.textContent = t('export_ctp', { count: text(state.selectedMeasurements.size) });
     const press = objectOf(record.press);
     renderFacts([index, press.name, arrayOf(record.measurementsList).length]);
   };
@@ -109,9 +111,9 @@ function measurementRow(row, score, tags, shown, selected) {
   h('td', { class: 'check' }, h('input', { type: 'checkbox', checked: selected, onchange: (event) => toggleMeasurement(number, event.target.checked) })),
   h('td', { class: 'num' }, text(row.key)),
   h('td', { class: 'nowrap' }, sideText(row.value?.sheet_and_side)),
-  h('td', { class: 'nowrap' }, dateTime(row.value?.timestamp)),
-  h('td', { class: 'num' }, h('span', { class: `score ${colourClass(row.value?.color)}` }, isNumber(score) ? String(Math.round(score)) : '–')),
-  h('td', {}, arrayOf(tags).map((tag) => h('span', { class: 'tag' }, text(tag)))));
+  h('td', { class: 'nowrap' }, h('bdi', {}, dateTime(row.value?.timestamp))),
+  h('td', { class: 'num' }, h('span', { class: `score ${colourClass(row.value?.color)}` }, isNumber(score) ? text(Math.round(score)) : '–')),
+  h('td', {}, arrayOf(tags).map((tag) => h('bdi', { class: 'tag' }, text(tag)))));
 }
 
 /** The measurements, newest first. A live update adds and changes rows in place, so the list keeps
@@ -190,7 +192,7 @@ function measurementCard() {
     const shown = shownMeasurement(record);
     previous.disabled = !shown;
     next.disabled = !shown;
-    number.textContent = `${t('measurement')} ${shown || '–'}`;
+    number.textContent = `${t('measurement')} ${shown ? text(shown) : '–'}`;
     setScore(score, sheet.score, sheet.color);
     renderBody([sheet]);
   };

@@ -3,7 +3,7 @@
 import { h, renderWhenChanged } from '../dom.js';
 import { t, pageLanguage } from '../i18n.js';
 import { state, update, configuredHosts } from '../store.js';
-import { objectOf, arrayOf, text } from '../format.js';
+import { objectOf, arrayOf, percent, text } from '../format.js';
 import * as actions from '../actions.js';
 import { isWorkstationAddress } from '../addresses.js';
 import { programText } from '../program-texts.js';
@@ -150,7 +150,7 @@ function generalCard(config, languages) {
         const value = Number(event.target.value);
         document.documentElement.style.zoom = String(value);
         actions.saveConfig({ ui_zoom_level: value });
-      } }, ZOOMS.map((value) => h('option', { value: String(value), selected: Math.abs(value - zoom) < 0.001 }, `${Math.round(value * 100)} %`)))),
+      } }, ZOOMS.map((value) => h('option', { value: String(value), selected: Math.abs(value - zoom) < 0.001 }, percent(Math.round(value * 100)))))),
       h('label', {}, t('daily_days'), h('span', { class: 'inline' }, days,
         h('button', { onclick: () => {
           const value = Math.max(1, Math.round(Number(days.value) || 7));
