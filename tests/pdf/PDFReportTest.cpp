@@ -640,6 +640,94 @@ TEST_F(PDFReportTest, AJapaneseReportIsDrawnWithItsGlyphsAndReadsBackWhole) {
         }
 }
 
+bool IsClockTime(const std::string& word) {
+    const auto colon = word.find(':');
+    return colon != std::string::npos && IsWholeNumber(word.substr(0, colon)) && IsWholeNumber(word.substr(colon + 1));
+}
+// The size of a printed number, whatever marks and sign stand before it.
+double Magnitude(const std::string& word) {
+    const auto digit = word.find_first_of("0123456789");
+    return digit == std::string::npos ? -1 : std::stod(word.substr(digit));
+}
+bool IsAscii(const std::string& word) {
+    return std::all_of(word.begin(), word.end(), [](unsigned char c) { return c < 0x80; });
+}
+
+// A Hebrew report runs right to left and reads back in order: its texts whole, the company at
+// the right of the header, each label at the right of its value, each table's first column at
+// the right, a date from the right as day, month, year and time, and L*a*b* values as L, a, b
+// from the left.
+TEST_F(PDFReportTest, AHebrewReportRunsRightToLeftAndReadsBackInOrder) {
+    const Json hebrew = TestLanguage("he");
+    const fs::path target = files.Path() / "hebrew.pdf";
+    RunReport(Request("Job report", Template("A4", 10, true)), target.string(), hebrew);
+    ASSERT_TRUE(page.Messages().empty()) << page.Messages().front();
+
+    const std::string text = PdfText(target);
+    for (const char* key : {"pdf_job_report", "pdf_job_details", "pdf_printing_conditions", "pdf_measurement_numbers",
+                            "pdf_summary", "pdf_measured_per_side"})
+        EXPECT_NE(text.find(hebrew.value(key, "")), std::string::npos) << key;
+
+    const auto pages = PdfPageLines(target);
+    ASSERT_FALSE(pages.empty());
+    constexpr double kPageMiddle = 595.0 / 2;
+    int dates = 0, inkRows = 0, labelledLines = 0, paperLines = 0;
+    bool companySeen = false;
+    for (const auto& line : pages.front()) {
+        const auto& w = line.words;
+        const auto at = [&](const std::string& word) { return std::find(w.begin(), w.end(), word) - w.begin(); };
+        const std::string all = Joined(w);
+        if (Has(w, "Harbour")) {
+            companySeen = true;
+            // The title, before the company name in the page's order, stands at the left.
+            EXPECT_GT(line.spans[at("Harbour")].left, kPageMiddle) << all;
+            EXPECT_LT(line.spans.front().right, kPageMiddle) << all;
+            EXPECT_FALSE(IsAscii(w.front())) << all;
+        }
+        if (Has(w, "Customer") || Has(w, "Press")) {
+            // A fact's Latin value stands at the left of its Hebrew label.
+            ++labelledLines;
+            EXPECT_FALSE(IsAscii(w.back())) << all;
+            EXPECT_TRUE(IsAscii(w[w.size() - 2])) << all;
+        }
+        for (std::size_t i = 1; i + 2 < w.size(); ++i)
+            if (w[i].find("2026") != std::string::npos) {
+                // Left to right: the time, the year, the month's name, the day.
+                ++dates;
+                EXPECT_TRUE(IsClockTime(w[i - 1]) && !IsAscii(w[i + 1]) && IsWholeNumber(w[i + 2])) << all;
+            }
+        if (w.size() > 3 && IsIn(kInks, w.back()) && Has(w, "/")) {
+            // The ink's name at the right, its density next to it.
+            ++inkRows;
+            EXPECT_TRUE(IsDecimal(w[w.size() - 2])) << all;
+        }
+        if (w.size() > 5 && w.back() == "black" && Has(w, "/")) {
+            // Its L*a*b* values as L, a, b from the left: black is dark (L well above 10) and nearly neutral.
+            const auto slash = at("/");
+            ASSERT_TRUE(slash > 0 && slash + 3 < static_cast<std::ptrdiff_t>(w.size())) << all;
+            EXPECT_GT(Magnitude(w[slash - 1]), 10) << all;
+            EXPECT_EQ(w[slash - 1].find('-'), std::string::npos) << all;
+            EXPECT_LT(Magnitude(w[slash + 3]), 10) << all;
+        }
+        EXPECT_FALSE(Has(w, "*L*a*b")) << all;
+        const auto paperTarget =
+            std::find_if(w.begin(), w.end(), [](const std::string& word) { return word.starts_with("("); });
+        if (Has(w, "L*a*b*") && paperTarget != w.end()) {
+            // The paper's values, "(target", the target's values: "L*a*b* 95.0 / 0.4 / -2.1 (target 95.0 / …)".
+            ++paperLines;
+            ASSERT_LT(paperTarget - w.begin() + 5, static_cast<std::ptrdiff_t>(w.size())) << all;
+            EXPECT_EQ(w.front(), "L*a*b*") << all;
+            EXPECT_FALSE(IsAscii(*paperTarget)) << all;
+            EXPECT_TRUE(IsDecimal(paperTarget[1]) && paperTarget[2] == "/" && paperTarget[5].ends_with(")")) << all;
+        }
+    }
+    EXPECT_TRUE(companySeen);
+    EXPECT_EQ(labelledLines, 2);
+    EXPECT_GE(dates, 3);
+    EXPECT_EQ(inkRows, 4);
+    EXPECT_EQ(paperLines, 1);
+}
+
 TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) {
     const int measurement = NewestJob().sides.front().measurements.front();
     Json layout = Template("Letter", 10, false);

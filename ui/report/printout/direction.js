@@ -11,7 +11,7 @@ const RTL_LANGUAGES = new Set(['ar', 'arc', 'ckb', 'dv', 'fa', 'he', 'iw', 'ji',
 function directionOfCode(code) {
   let tag;
   try {
-    tag = new Intl.Locale(code);
+    tag = new Intl.Locale(code.replace(/_/g, '-'));
   } catch {
     return 'ltr';
   }

@@ -16,6 +16,9 @@ export function el(tag, attributes = {}, ...children) {
 export const textColumn = (head) => ({ head, numeric: false });
 /** A column of numbers (L*a*b* triples and tolerances too): values and head stand flush right. */
 export const numberColumn = (head) => ({ head, numeric: true });
+/** A column of L*a*b* triples: a number column whose head and values read L, a, b from left to
+ *  right in a report of either direction. */
+export const labColumn = (head) => ({ head, numeric: true, leftToRight: true });
 
 /**
  * A table block that may be split between pages: the head is repeated on each part. Each
@@ -26,7 +29,8 @@ export function tableBlock(caption, columns, rows, className = '') {
 }
 
 function cell(tag, column, value) {
-  return el(tag, { class: column.numeric ? 'num' : null }, value ?? '–');
+  const content = value ?? '–';
+  return el(tag, { class: column.numeric ? 'num' : null }, column.leftToRight ? el('bdi', { dir: 'ltr' }, content) : content);
 }
 
 /** One body row of a table block: `values` in the block's columns. */

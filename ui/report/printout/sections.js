@@ -2,7 +2,7 @@
 // {node} (kept whole) or a table block (split between pages with its head repeated).
 
 import { abPlane, inkColour, lightnessChart, lineChart, rangeBars } from './charts.js';
-import { el, numberColumn, tableBlock, textColumn } from './elements.js';
+import { el, labColumn, numberColumn, tableBlock, textColumn } from './elements.js';
 import { formatDateTime, formatNumber, formatPercent, formatSigned, sheetSide, t } from './texts.js';
 
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
@@ -20,7 +20,7 @@ const whole = (v) => {
 };
 // A text of the job's data (a name, a customer, a note): isolated, so that its Latin, digits
 // and right-to-left words keep their order in a report of either direction.
-const dataText = (v) => el('bdi', {}, text(v));
+const dataText = (v) => (v instanceof Node ? v : el('bdi', {}, text(v)));
 const labText = (lab) => (Array.isArray(lab) ? lab.map((v) => num(v, 1)).join(' / ') : '–');
 const positions = (inks) => [...new Set(inks.flatMap((ink) => Object.keys(ink.tone)).map(Number))].sort((a, b) => a - b);
 
@@ -57,11 +57,17 @@ function jobDetails(m) {
   return [node(facts(pairs))];
 }
 
+// The paper's L*a*b* values and its target, read left to right in a report of either direction.
+function paperText(m) {
+  return el('bdi', { dir: 'ltr' }, `L*a*b* ${labText(m.paper)}`,
+    m.paperTarget ? [' (', el('bdi', {}, t('pdf_target')), ` ${labText(m.paperTarget)})`] : null);
+}
+
 function printingConditions(m) {
   const perfecting = isNumber(m.press.perfector_position) ? (m.press.perfector_position > 0 ? t('pdf_yes') : t('pdf_no')) : '–';
   return [node(facts([[t('pdf_press'), m.press.name ?? m.index.press], [t('pdf_perfecting'), perfecting],
     [t('pdf_sequence'), m.press.sequence], [t('pdf_targetset'), m.index.targetset], [t('pdf_scoring'), m.scoring.name],
-    [t('pdf_paper'), `L*a*b* ${labText(m.paper)}${m.paperTarget ? ` (${t('pdf_target')} ${labText(m.paperTarget)})` : ''}`]]))];
+    [t('pdf_paper'), paperText(m)]]))];
 }
 
 function measurementNumbers(m) {
@@ -80,14 +86,15 @@ function summary(m) {
       el('div', { class: 'score' }, el('b', {}, num(score, 0)), el('span', {}, scoreName(name)))))));
   }
   if (m.inks.length) {
-    const numbers = [t('pdf_density'), t('pdf_target'), t('pdf_deviation'), 'L*a*b*', t('pdf_delta_e'), t('pdf_delta_e_max')];
-    blocks.push(tableBlock(null, [textColumn(t('pdf_ink')), ...numbers.map(numberColumn)],
+    const numbers = [t('pdf_density'), t('pdf_target'), t('pdf_deviation')].map(numberColumn);
+    blocks.push(tableBlock(null, [textColumn(t('pdf_ink')), ...numbers, labColumn('L*a*b*'),
+      ...[t('pdf_delta_e'), t('pdf_delta_e_max')].map(numberColumn)],
       m.inks.map((ink) => [swatch(ink.name, ink.targetLab), num(ink.density), num(ink.densityTarget),
         signed(isNumber(ink.density) && isNumber(ink.densityTarget) ? ink.density - ink.densityTarget : null),
         labText(ink.lab), num(ink.deltaE), num(ink.deltaEMax)])));
   }
   if (m.overprints.length) {
-    blocks.push(tableBlock(null, [textColumn(t('pdf_overprint')), numberColumn('L*a*b*'), numberColumn(t('pdf_delta_e'))],
+    blocks.push(tableBlock(null, [textColumn(t('pdf_overprint')), labColumn('L*a*b*'), numberColumn(t('pdf_delta_e'))],
       m.overprints.map((o) => [swatch(o.name, o.lab), labText(o.lab), num(o.deltaE)])));
   }
   return blocks.length ? blocks : empty();
