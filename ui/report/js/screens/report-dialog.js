@@ -3,7 +3,7 @@
 import { h, renderWhenChanged } from '../dom.js';
 import { t } from '../i18n.js';
 import { state, update } from '../store.js';
-import { objectOf, arrayOf } from '../format.js';
+import { objectOf, arrayOf, number } from '../format.js';
 import * as actions from '../actions.js';
 import { shownMeasurement } from './jobview.js';
 import { keptReportNotice } from '../kept-report.js';
@@ -92,7 +92,7 @@ function progressView(print) {
   if (!print.running && print.path === null && !print.failed) return null;
   const done = !print.running && print.path !== null && !print.failed;
   const status = print.failed ? h('div', { class: 'failed' }, t('report_failed'))
-    : h('div', { class: 'muted' }, done ? t('report_done') : t('report_progress', { percent: print.progress }));
+    : h('div', { class: 'muted' }, done ? t('report_done') : t('report_progress', { percent: number(print.progress, 0) }));
   return h('div', { class: 'print-progress' },
     print.failed ? null : h('div', { class: 'progress' }, h('div', { class: 'bar', style: { width: `${print.progress}%` } })),
     status,

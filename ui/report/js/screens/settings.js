@@ -103,7 +103,7 @@ function scanCard(scan) {
       scan.running || scan.total > 0
         ? h('div', { class: 'progress' }, h('div', { class: 'bar', style: { width: `${percent}%` } }))
         : null,
-      scan.running || scan.total > 0 ? h('span', { class: 'muted' }, t('scan_progress', { current: scan.current, total: scan.total })) : null),
+      scan.running || scan.total > 0 ? h('span', { class: 'muted' }, t('scan_progress', { current: text(scan.current), total: text(scan.total) })) : null),
     scan.noAddress ? h('p', { class: 'failed empty-note', role: 'alert' }, t('scan_no_address')) : null,
     arrayOf(scan.available).length === 0
       ? (scan.noAddress ? null : h('p', { class: 'muted empty-note' }, scan.running ? t('scan_running') : (scan.total > 0 ? t('scan_none') : t('scan_hint'))))
