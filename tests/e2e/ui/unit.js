@@ -1396,6 +1396,9 @@ test('a right-to-left language runs the page right to left; a job\'s texts, date
       // The columns follow: the job's column stands at the page's start side of the customer's.
       const [jobHead, customerHead] = [...doc.querySelectorAll('table.jobs thead th')].slice(2, 4).map((th) => th.getBoundingClientRect().left);
       if ((jobHead < customerHead) !== (pageDirection === 'ltr')) failures.push(`${label}: job column at ${jobHead}, customer at ${customerHead}`);
+      // So do the pager's arrows (their glyphs turn with the text): the way back at the start side.
+      const pager = [...doc.querySelectorAll('.pager button')].map((button) => button.getBoundingClientRect().left);
+      if (pager.length < 2 || (pager[0] < pager[pager.length - 1]) !== (pageDirection === 'ltr')) failures.push(`${label}: pager buttons at ${pager}`);
 
       const text = (cell) => cell.querySelector('bdi').firstChild;
       const dateNode = text(row.cells[6]);
