@@ -26,8 +26,10 @@ function swatchOf(value) {
   return css ? h('span', { class: 'swatch', style: { background: css } }) : null;
 }
 
+// A list of values (an L*a*b* triple) reads from the left in a page of either direction.
 function cell(value, digits) {
-  return h('td', { class: isNumber(value) || (Array.isArray(value) && value.every(isNumber)) ? 'num' : '' }, text(value, digits));
+  const content = Array.isArray(value) ? h('bdi', { dir: 'ltr' }, text(value, digits)) : text(value, digits);
+  return h('td', { class: isNumber(value) || (Array.isArray(value) && value.every(isNumber)) ? 'num' : '' }, content);
 }
 
 /** Column name -> the decimals its numbers share. */
@@ -50,7 +52,7 @@ export function keyValueTable(rows, { keyLabel = '', emptyText } = {}) {
   const columns = columnsOf(flat);
   const digits = digitsOf(flat, columns);
   return h('table', { class: 'grid compact' },
-    h('thead', {}, h('tr', {}, h('th', {}, keyLabel), columns.map((name) => h('th', { class: 'num' }, heading(name))))),
+    h('thead', {}, h('tr', {}, h('th', {}, keyLabel), columns.map((name) => h('th', { class: 'num' }, h('bdi', {}, heading(name)))))),
     h('tbody', {}, list.map((row, i) => h('tr', {},
       h('td', { class: 'key' }, swatchOf(row.value), h('bdi', {}, text(row.key))),
       columns.map((name) => cell(flat[i][name], digits[name]))))));
@@ -65,7 +67,7 @@ export function objectTable(items, { emptyText } = {}) {
   const named = list.some((item) => 'name' in item);
   const digits = digitsOf(flat, columns);
   return h('table', { class: 'grid compact' },
-    h('thead', {}, h('tr', {}, named ? h('th', {}, t('field_name')) : null, columns.map((name) => h('th', { class: 'num' }, heading(name))))),
+    h('thead', {}, h('tr', {}, named ? h('th', {}, t('field_name')) : null, columns.map((name) => h('th', { class: 'num' }, h('bdi', {}, heading(name)))))),
     h('tbody', {}, list.map((item, i) => h('tr', {},
       named ? h('td', { class: 'key' }, swatchOf(item), h('bdi', {}, text(item.name))) : null,
       columns.map((name) => cell(flat[i][name], digits[name]))))));

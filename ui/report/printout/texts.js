@@ -79,12 +79,19 @@ export function formatPadded(value, width) {
 }
 
 /** A percentage (25 gives "25 %"): the number and the language's percent sign, a
- *  space apart; fractions only where the value has them. */
+ *  space apart; fractions only where the value has them. A language written right to left
+ *  keeps its locale's own form, whose marks hold the number and its sign together in a line
+ *  of that direction. */
 export function formatPercent(value) {
   if (!isNumber(value)) return '';
+  const digits = Number.isInteger(value) ? 0 : 1;
+  if (direction() === 'rtl') {
+    return formatter(`percent:${digits}`, (code) => new Intl.NumberFormat(code,
+      { style: 'percent', minimumFractionDigits: digits, maximumFractionDigits: digits })).format(value / 100);
+  }
   const sign = formatter('percent', (code) => new Intl.NumberFormat(code, { style: 'percent' }))
     .formatToParts(1).find((part) => part.type === 'percentSign')?.value ?? '%';
-  return `${formatNumber(value, Number.isInteger(value) ? 0 : 1)} ${sign}`;
+  return `${formatNumber(value, digits)} ${sign}`;
 }
 
 function dateOf(value) {
