@@ -88,6 +88,8 @@ TSingleInstance::TSingleInstance(asio::io_context& io, int lockFd, fs::path sock
     ::unlink(socketPath_.c_str());
     asio::error_code ec;
     acceptor_.open(stream_protocol(), ec);
+    // The browsers and dialog programs started later do not inherit it.
+    if (!ec) ::fcntl(acceptor_.native_handle(), F_SETFD, FD_CLOEXEC);
     if (!ec) acceptor_.bind(stream_protocol::endpoint(socketPath_.string()), ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
