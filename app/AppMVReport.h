@@ -76,6 +76,7 @@ public:
     /// (the event "CloseDuringReport"), and closes with CloseDroppingReport.
     void CloseApplication();
     /// Closes the main form even while a report is under way: the page's answer to the question.
+    /// The dropped report's page files are removed.
     void CloseDroppingReport();
     void LoadJob(const std::string& payload);
     void LoadMeasurementAround(const std::string& payload);
@@ -116,7 +117,7 @@ public:
     /// The window is being closed through its frame: while a report is under way the page is
     /// asked as by CloseApplication and the window stays. Answers whether it stays.
     bool KeepWindowForQuestion();
-    /// A report is waiting for its file to be chosen, being made or being mailed.
+    /// A save dialog is open, or a report is being made or mailed.
     bool ReportUnderWay() const;
 
     // ---- Worker handlers (main thread) ----
@@ -168,6 +169,11 @@ private:
     webview::DialogAnswer PathChangedAnswer(const std::string& elementId, std::string notShownMessage);
     /// The save dialog; `then` runs once FTargetPrintFile holds the answer.
     void ChooseTargetFile(const std::string& jobName, std::function<void()> then);
+    /// While a save dialog is open or a report is under way a new one is not asked for: the
+    /// page is told (the event "PDF_Refused") and the answer is true.
+    bool RefuseSecondReport();
+    /// Commits "SetReportState" ({"underWay", "choosingFile"}) when it changed since last told.
+    void TellReportState();
     /// A message box on the main page, or later when there is no page yet.
     void ShowMessage(const std::string& text);
     void OnHostUp(const CouchJson& report);
@@ -197,8 +203,10 @@ private:
     std::string FActiveHost;
     bool FPreventJobLoadNavigation = false;
     std::string FTargetPrintFile;
-    /// A report waits for the save dialog's answer before it starts.
-    bool FChoosingReportTarget = false;
+    /// A save dialog is open; one report is asked for at a time.
+    bool FSaveDialogOpen = false;
+    /// What the page was last told by "SetReportState"; null before InitialLoad.
+    Json FToldReportState;
     /// The folder of the file chosen for the last report; empty before the first.
     std::filesystem::path FLastReportFolder;
     /// No save dialog could be shown for the report being made: the page is told where it stays.

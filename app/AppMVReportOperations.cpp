@@ -112,6 +112,9 @@ void TAppMVReport::InitialLoad() {
         page->CommitState("PDFPutSnapshot", TStr::ReadTextResource("pdf_report_snapshot"));
     }
     if (FPDFManager) FPDFManager->InitializeWebViewComponent(true);
+    // A page loaded anew knows of no report: it is told when one is under way.
+    FToldReportState = {{"underWay", false}, {"choosingFile", false}};
+    TellReportState();
     FCurrentJob->Reload();
 }
 
@@ -144,6 +147,7 @@ void TAppMVReport::CloseApplication() {
 }
 
 void TAppMVReport::CloseDroppingReport() {
+    if (FPDFManager && FPDFManager->ReportUnderWay()) FPDFManager->DropReport();
     if (FServices.closeApplication) FServices.closeApplication();
 }
 
@@ -159,9 +163,7 @@ bool TAppMVReport::KeepWindowForQuestion() {
     return true;
 }
 
-bool TAppMVReport::ReportUnderWay() const {
-    return FChoosingReportTarget || (FPDFManager && FPDFManager->ReportUnderWay());
-}
+bool TAppMVReport::ReportUnderWay() const { return FSaveDialogOpen || (FPDFManager && FPDFManager->ReportUnderWay()); }
 
 void TAppMVReport::LoadJob(const std::string& payload) {
     const Json request = ParseBoundedJson<Json>(payload);

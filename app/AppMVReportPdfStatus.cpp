@@ -4,6 +4,8 @@
 
 #include "foundation/detail/AtomicFile.h"
 
+#include <asio/post.hpp>
+
 #include <filesystem>
 
 namespace mv {
@@ -51,6 +53,10 @@ void TAppMVReport::OnPDFStatus(pdf::TPDFStatus status, const std::string& text) 
         if (FChromeMaster) FChromeMaster->ConsoleLog(kReportFailedLine);
         break;
     }
+    // The producer ends its step (a report made, its mail started) after it reported it.
+    asio::post(FServices.loop.Context(), [this, alive = std::weak_ptr<bool>(FAlive)] {
+        if (!alive.expired()) TellReportState();
+    });
 }
 
 }  // namespace mv

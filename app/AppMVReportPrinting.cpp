@@ -7,6 +7,7 @@
 #include "foundation/OwnFolders.h"
 
 #include <filesystem>
+#include <iostream>
 
 namespace mv {
 namespace {
@@ -23,6 +24,7 @@ int MeasurementNumber(const nlohmann::ordered_json& number) {
 }  // namespace
 
 void TAppMVReport::PrintPDF(const std::string& request) {
+    if (RefuseSecondReport()) return;
     MakeOwnFolder(PrintoutFolder());
     const Json params = ParseBoundedJson<Json>(request);
     const bool sheetReport = params.value("reportType", Json()) == kSheetReport;
@@ -31,17 +33,33 @@ void TAppMVReport::PrintPDF(const std::string& request) {
     if (FPDFManager) FPDFManager->SetSheetNumber(sheetNumber);
     const Json job = params.value("job", Json());
     FPrintingJobName = job.is_string() ? job.get<std::string>() : std::string();
-    FChoosingReportTarget = true;
     ChooseTargetFile(FPrintingJobName, [this, params] {
-        FChoosingReportTarget = false;
         if (!FPDFManager) return;
         FPDFManager->SetLanguage(FLangFile);
         FPDFManager->PrintPDF(params, FActiveHost);
     });
 }
 
+// The target of a report under way is not changed under it.
 void TAppMVReport::SelectPDFDestination(const std::string& jobName) {
+    if (RefuseSecondReport()) return;
     ChooseTargetFile(jobName, [] {});
+}
+
+bool TAppMVReport::RefuseSecondReport() {
+    if (!ReportUnderWay()) return false;
+    const char* why = FSaveDialogOpen ? "choosingFile" : "underWay";
+    std::cerr << "MVReport: a report was asked for while another one was "
+              << (FSaveDialogOpen ? "waiting for its file" : "under way") << "; refused\n";
+    if (FChromeMaster) FChromeMaster->Broadcast("PDF_Refused", why);
+    return true;
+}
+
+void TAppMVReport::TellReportState() {
+    Json state = {{"underWay", ReportUnderWay()}, {"choosingFile", FSaveDialogOpen}};
+    if (state == FToldReportState || !FChromeMaster) return;
+    FChromeMaster->CommitState("SetReportState", state);
+    FToldReportState = std::move(state);
 }
 
 // The job's name, made a file name, is proposed where the last report went. OK: the chosen
@@ -52,15 +70,24 @@ void TAppMVReport::ChooseTargetFile(const std::string& jobName, std::function<vo
     dialog.proposedName = SafeFileName(jobName);
     dialog.folder = ReportDialogFolder(FLastReportFolder, FFolders.documents);
     std::weak_ptr<bool> alive = FAlive;
-    FServices.dialogs.PickSaveFile(dialog, [this, alive, then = std::move(then)](webview::DialogOutcome outcome) {
-        if (alive.expired()) return;
-        Guarded([&] {
-            FTargetDialogNotShown = !outcome.shown;
-            FTargetPrintFile = outcome.path.value_or(std::string());
-            if (outcome.path) FLastReportFolder = std::filesystem::path(*outcome.path).parent_path();
-            then();
+    FSaveDialogOpen = true;
+    try {
+        FServices.dialogs.PickSaveFile(dialog, [this, alive, then = std::move(then)](webview::DialogOutcome outcome) {
+            if (alive.expired()) return;
+            FSaveDialogOpen = false;
+            Guarded([&] {
+                FTargetDialogNotShown = !outcome.shown;
+                FTargetPrintFile = outcome.path.value_or(std::string());
+                if (outcome.path) FLastReportFolder = std::filesystem::path(*outcome.path).parent_path();
+                then();
+            });
+            TellReportState();
         });
-    });
+    } catch (...) {
+        FSaveDialogOpen = false;  // no dialog opened: nothing waits for it
+        throw;
+    }
+    TellReportState();
 }
 
 }  // namespace mv

@@ -12,6 +12,7 @@ TReportHostForm::TReportHostForm(tasks::MainLoop& loop, webview::WebViewLoader& 
 
 // The host goes first: it still refers to the application object while it exists.
 TReportHostForm::~TReportHostForm() {
+    dialogs_.SetParentWindow(nullptr);
     if (FApp) FApp->SetChrome(nullptr);
     page_.reset();
     FChrome.reset();
@@ -27,6 +28,8 @@ void TReportHostForm::FormCreate() {
     // the program ends.
     FChrome->OnWindowClose([this] { return FApp->KeepWindowForQuestion(); },
                            [this] { FApp->CloseWithoutAsking("its window was closed"); });
+    // The dialogs stay above the window (which fills the screen) as its children.
+    dialogs_.SetParentWindow([this] { return FChrome ? FChrome->WindowHandle() : 0; });
     if (FApp->OpensDevTools()) FChrome->SetToOpenDevTools();
     const auto& config = FApp->Config();
     FChrome->SetFullScreen(config.active_monitor, config.fixed_width, config.fixed_height);

@@ -29,6 +29,8 @@ public:
     virtual void NotifyCompletion(const std::string& payload) = 0;
     /// A report is being made, or its mail is being sent.
     virtual bool ReportUnderWay() const = 0;
+    /// Gives up the report being made (the program closes): its page files are removed.
+    virtual void DropReport() = 0;
 };
 
 /// Makes the application object's producer when the object is created; the producer reports

@@ -2,8 +2,10 @@
 
 #include "app/AppFolders.h"
 #include "app/ReportHostForm.h"
+#include "app/SingleInstance.h"
 #include "app/pdf/PDFManagerFactory.h"
 #include "app/webview/WebViewLoader.h"
+#include "app/webview/detail/Desktop.h"
 #include "tasks/MainLoop.h"
 
 #include <asio/signal_set.hpp>
@@ -14,16 +16,33 @@
 #include <iostream>
 #include <string>
 
+namespace {
+
+// A later start of the same account on the same data folder shows the running program's
+// window and ends before it starts a browser of its own.
+int ShowRunningProgram(const mv::TAppFolders& folders) {
+    using namespace std::chrono_literals;
+    const bool shown = mv::KnockOnRunningInstance(folders.DataFolder(), 5s) && mv::webview::detail::HasDisplay();
+    std::cerr << mv::TReportHostForm::kCaption << " is already running for this account with the data folder "
+              << folders.DataFolder().string() << (shown ? "; its window was brought to the front\n" : "\n");
+    return shown ? 0 : 1;
+}
+
+}  // namespace
+
 int main() {
     using namespace mv;
     try {
         tasks::MainLoop loop;
         const TAppFolders folders = TAppFolders::FromEnvironment();
+        const auto instance = TSingleInstance::Claim(loop.Context(), folders.DataFolder());
+        if (!instance) return ShowRunningProgram(folders);
         webview::WebViewLoader loader(
             loop.Context(), webview::WebViewLoaderOptions::FromEnvironment(folders.BrowserUserDataFolder("MVReport")));
         TReportHostForm form(loop, loader, folders, pdf::PDFManagerFactory(loop, loader));
         form.FormCreate();
         form.FormShow();
+        instance->OnKnock([&form] { form.Chrome().BringToForeground(); });
         // Ending the program from outside (a signal, the end of the session) is closing the main
         // form without a question.
         asio::signal_set stop(loop.Context(), SIGINT, SIGTERM, SIGHUP);

@@ -10,7 +10,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <list>
+#include <string_view>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -80,6 +83,29 @@ fs::path PageFile(const fs::path& folder, int number) { return folder / ("page_"
 
 fs::path MergedFile(const fs::path& folder, int number) {
     return folder / ("merged_" + std::to_string(number) + ".pdf");
+}
+
+namespace {
+
+// "<prefix><digits>.pdf"
+bool NumberedFile(const std::string& name, const std::string& prefix) {
+    const std::string suffix = ".pdf";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    const auto digits = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void RemovePageFiles(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (NumberedFile(name, "page_") || NumberedFile(name, "merged_")) found.push_back(it->path());
+    }
+    for (const auto& file : found) fs::remove(file, ec);
 }
 
 void MergePages(const fs::path& folder, int pages, const MergeProgress& progress) {

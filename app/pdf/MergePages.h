@@ -13,6 +13,10 @@ std::filesystem::path PageFile(const std::filesystem::path& folder, int number);
 /// "merged_" + k + ".pdf"
 std::filesystem::path MergedFile(const std::filesystem::path& folder, int number);
 
+/// Removes every page file and intermediate joined file (page_<n>.pdf, merged_<k>.pdf) of
+/// `folder`, whatever their numbers; one that cannot be removed stays.
+void RemovePageFiles(const std::filesystem::path& folder);
+
 /// What the join reports on its way: a console line per joined page and the final progress.
 struct MergeProgress {
     std::function<void(const std::string& line)> consoleLine;

@@ -218,6 +218,7 @@ void TPDFManager::OnJobLoaded(const CouchJson& jobData, const std::string& error
 
 void TPDFManager::PrintIsReady(const std::string& payload) {
     tasks::DebugOutput("Print ready " + payload);
+    if (!FMakingReport) return;  // a dropped report
     FTotalPages = IntegerOf(payload, "pages");
     FProgressSteps = FTotalPages + 1;
     FPageProgress = 1;
@@ -229,6 +230,7 @@ void TPDFManager::PrintIsReady(const std::string& payload) {
 void TPDFManager::PagePDFReady(const std::string& payload) {
     const int number = IntegerOf(payload, "number");
     tasks::DebugOutput("Ready page payload " + std::to_string(number));
+    if (!FMakingReport) return;
     FCurrentNumber = number;
     ++FPageProgress;
     ReportProgress();
@@ -238,6 +240,8 @@ void TPDFManager::PagePDFReady(const std::string& payload) {
 
 void TPDFManager::PrintComplete() {
     tasks::DebugOutput("PDF render complete");
+    // A page printed while its report was dropped is not kept.
+    if (!FMakingReport) return RemovePageFiles(FPath);
     if (FPrintingChrome && FPageFailure.empty()) FPageFailure = FPrintingChrome->LastPrintError();
     if (FCurrentNumber < FTotalPages) {
         tasks::DebugOutput("Printing new page");
@@ -281,7 +285,17 @@ void TPDFManager::NotifyCompletion(const std::string& payload) {
     if (FPrintingChrome) FPrintingChrome->Broadcast("PDF_Complete", payload);
 }
 
-bool TPDFManager::ReportUnderWay() const { return FMakingReport || (FTaskEmail && !FTaskEmail->Finished()); }
+bool TPDFManager::ReportUnderWay() const {
+    return FMakingReport || (FMailing && FTaskEmail && !FTaskEmail->Finished());
+}
+
+// The page files already printed go; the printing page stops where it is.
+void TPDFManager::DropReport() {
+    FMakingReport = false;
+    FTotalPages = FCurrentNumber = 0;
+    if (FPrintingChrome) FPrintingChrome->NavigateBlank();
+    RemovePageFiles(FPath);
+}
 
 void TPDFManager::ReportProgress() {
     Status(TPDFStatus::pdfInProgress, std::to_string(ProgressPercent(FPageProgress, FProgressSteps)));
@@ -300,14 +314,17 @@ void TPDFManager::SendEmail(const std::string& filePath, const Json& params) {
         .Unobserved()
         .Run();
     FTaskEmail = std::move(task);
+    FMailing = true;
 }
 
 void TPDFManager::OnEmailWorkerMessage(const tasks::TaskMessage& message) {
     switch (message.Id()) {
     case EMAIL_MSG_ERROR:
+        FMailing = false;
         Status(TPDFStatus::pdfEmailError, message.AsText());
         break;
     case EMAIL_MSG_DONE:
+        FMailing = false;
         Status(TPDFStatus::pdfEmailComplete, {});
         break;
     case EMAIL_MSG_STARTING:

@@ -52,6 +52,7 @@ public:
     /// Event "PDF_Complete" with `payload` (the report's final place) to the printing view.
     void NotifyCompletion(const std::string& payload) override;
     bool ReportUnderWay() const override;
+    void DropReport() override;
     /// Starts the e-mail worker for the report file; an earlier mail task is ended first.
     void SendEmail(const std::string& filePath, const Json& params);
     void MakeVisible();
@@ -116,8 +117,10 @@ private:
     std::shared_ptr<tasks::TaskControl> FTaskEmail;
     bool FWillSendEmail = false;
     Json FEmailParams = Json::object();
-    /// From a report's start to its joined file or its failure; its mail is followed by its task.
+    /// From a report's start to its joined file or its failure.
     bool FMakingReport = false;
+    /// From the start of its mail to the mail's last word (sent or failed) or its task's end.
+    bool FMailing = false;
 
     /// The report's final place as the owner notified it after pdfDone; empty when it did not.
     std::string FNotifiedReportFile;

@@ -8,11 +8,13 @@
 #include <asio/post.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/read.hpp>
+#include <asio/steady_timer.hpp>
 #include <fcntl.h>
 #include <sys/wait.h>
 
 #include "app/webview/detail/ChildProcess.h"
 #include "app/webview/detail/Desktop.h"
+#include "app/webview/detail/X11Windows.h"
 
 namespace mv::webview {
 namespace {
@@ -38,6 +40,9 @@ std::string FirstLine(std::string output) {
 
 // More than a path and the toolkit's complaints never need keeping.
 constexpr std::size_t kKeptBytes = 16 * 1024;
+// A dialog's window is looked for this often, for at most kWindowSearchTries times.
+constexpr std::chrono::milliseconds kWindowSearchInterval{100};
+constexpr int kWindowSearchTries = 300;
 
 }  // namespace
 
@@ -64,11 +69,28 @@ struct DesktopFileDialogs::Stream {
 // complaints (standard error) are read alongside, so that a full pipe cannot stall it, but not
 // waited for: a helper it started may hold that pipe open.
 struct DesktopFileDialogs::Running {
-    explicit Running(asio::io_context& io) : output(io), errors(io) {}
+    explicit Running(asio::io_context& io) : output(io), errors(io), watch(io) {}
     detail::ChildProcess process;
     Stream output;
     Stream errors;
+    asio::steady_timer watch;
+    bool ended = false;
 };
+
+// Some dialogs of the dialog program take no parent (zenity's file chooser ignores --attach):
+// once the dialog's window is shown it is made the parent's child here, which window managers
+// follow as when the program sets it itself. The search ends with the dialog, or after a while.
+void DesktopFileDialogs::KeepAbove(std::shared_ptr<Running> running, std::uint64_t parent, int triesLeft) {
+    if (running->ended || triesLeft == 0) return;
+    if (const auto shown = detail::TopLevelWindowOf(running->process.Pid())) {
+        detail::MakeTransientFor(shown, parent);
+        return;
+    }
+    running->watch.expires_after(kWindowSearchInterval);
+    running->watch.async_wait([running, parent, triesLeft](asio::error_code ec) {
+        if (!ec) KeepAbove(running, parent, triesLeft - 1);
+    });
+}
 
 void DesktopFileDialogs::ReadToEnd(std::shared_ptr<Running> running, Stream& stream, std::function<void()> ended) {
     stream.descriptor.async_read_some(asio::buffer(stream.buffer), [running, &stream, ended = std::move(ended)](
@@ -108,6 +130,14 @@ std::vector<std::string> DialogTool::SaveCommand(const SaveFileRequest& request)
     std::vector<std::string> command = {path, "--file-selection", "--save", "--filename=" + proposed,
                                         "--file-filter=" + request.filterMask};
     if (request.confirmOverwrite) command.emplace_back("--confirm-overwrite");
+    return command;
+}
+
+std::vector<std::string> DialogTool::AttachedTo(std::vector<std::string> command, std::uint64_t parent) const {
+    if (parent == 0 || command.empty()) return command;
+    const std::string window = std::to_string(parent);
+    if (kind == Kind::Zenity) command.insert(command.begin() + 1, "--attach=" + window);
+    else if (kind == Kind::KDialog) command.insert(command.begin() + 1, {"--attach", window});
     return command;
 }
 
@@ -162,6 +192,8 @@ void DesktopFileDialogs::Run(std::vector<std::string> command, std::function<Dia
     if (tool_.kind == DialogTool::Kind::None) {
         return asio::post(io_, [answer = std::move(answer)] { answer(DialogOutcome::NotShown()); });
     }
+    const std::uint64_t parent = parent_ ? parent_() : 0;
+    command = tool_.AttachedTo(std::move(command), parent);
     detail::Pipe output = detail::Pipe::Open();
     detail::Pipe errors = detail::Pipe::Open();
     auto running = std::make_shared<Running>(io_);
@@ -177,6 +209,8 @@ void DesktopFileDialogs::Run(std::vector<std::string> command, std::function<Dia
     running->errors.descriptor.assign(errors.readEnd);
     auto outputEnded = [running, alive = std::weak_ptr<bool>(alive_), read = std::move(read),
                         answer = std::move(answer)] {
+        running->ended = true;
+        running->watch.cancel();
         const int status = running->process.Finish(std::chrono::seconds(2));
         running->errors.Drain();
         if (alive.expired()) return;
@@ -185,6 +219,7 @@ void DesktopFileDialogs::Run(std::vector<std::string> command, std::function<Dia
     };
     ReadToEnd(running, running->output, std::move(outputEnded));
     ReadToEnd(running, running->errors, nullptr);
+    if (parent != 0) KeepAbove(running, parent, kWindowSearchTries);
 }
 
 }  // namespace mv::webview

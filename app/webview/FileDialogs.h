@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +62,9 @@ struct DialogTool {
 
     /// zenity or kdialog from PATH when a display exists; None otherwise.
     static DialogTool Find();
+    /// `command` with the dialog made a child of the X11 window `parent` (kept above it); as it
+    /// is without a parent.
+    std::vector<std::string> AttachedTo(std::vector<std::string> command, std::uint64_t parent) const;
     /// The command line of a save dialog or a folder dialog.
     std::vector<std::string> SaveCommand(const SaveFileRequest& request) const;
     std::vector<std::string> FolderCommand() const;
@@ -77,15 +81,19 @@ public:
     void PickSaveFile(const SaveFileRequest& request, DialogAnswer answer) override;
     void PickFolder(DialogAnswer answer) override;
     void PickOpenFile(const OpenFileRequest& request, DialogAnswer answer) override;
+    /// The window the dialogs belong to, asked for when a dialog opens (its X11 id; 0: none).
+    void SetParentWindow(std::function<std::uint64_t()> parent) { parent_ = std::move(parent); }
 
 private:
     struct Stream;
     struct Running;
     static void ReadToEnd(std::shared_ptr<Running> running, Stream& stream, std::function<void()> ended);
+    static void KeepAbove(std::shared_ptr<Running> running, std::uint64_t parent, int triesLeft);
     void Run(std::vector<std::string> command, std::function<DialogOutcome(std::string)> read, DialogAnswer answer);
 
     asio::io_context& io_;
     DialogTool tool_;
+    std::function<std::uint64_t()> parent_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -9,6 +9,7 @@
 #include "app/webview/PageScripts.h"
 #include "foundation/Base64.h"
 #include "app/webview/detail/ChromiumBrowser.h"
+#include "app/webview/detail/X11Windows.h"
 #include "foundation/detail/AtomicFile.h"
 
 namespace mv::webview {
@@ -525,6 +526,11 @@ void TWebViewWrapper::BringToForeground() {
                                         ReportFailure);
         session_->Send("Page.bringToFront", Json::object(), ReportFailure);
     });
+}
+
+std::uint64_t TWebViewWrapper::WindowHandle() const {
+    if (!created_ || !browser_ || browser_->Headless() || browser_->ProcessId() <= 0) return 0;
+    return detail::TopLevelWindowOf(browser_->ProcessId());
 }
 
 void TWebViewWrapper::SetFullScreen(int monitorIndex, int fixedWidth, int fixedHeight) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -91,6 +92,8 @@ public:
     /// Lays the window over one monitor's work area (applied once the browser exists).
     void SetFullScreen(int monitorIndex, int fixedWidth, int fixedHeight);
     void BringToForeground();
+    /// The X11 id of the view's window, for dialogs that belong to it; 0 without one.
+    std::uint64_t WindowHandle() const;
     void Minimize();
 
     /// The press hosts whose CouchDB images get the account's authorization.

@@ -420,6 +420,66 @@ TEST_F(AppOperationsTest, ClosingDuringAReportAsks) {
     EXPECT_EQ(asked(), 2u);
 }
 
+// One report at a time: while the first one's save dialog is open, or while it is being made
+// or mailed, a second request (a click, another report dialog) opens no dialog and starts no
+// report; the page is told why, and learns when a report is under way so that it can wait.
+TEST_F(AppOperationsTest, ASecondReportAskedWhileOneIsUnderWayIsRefusedAndThePageKnowsIt) {
+    const std::string request = R"({"reportType": "Job report", "job": "job-1"})";
+    struct Case {
+        const char* name;
+        const char* second;      // the operation that asks for the second report
+        bool secondWhileMaking;  // asked once the first is being made, else while its dialog is open
+        const char* refusedBecause;
+    } cases[] = {
+        {"a second report while the save dialog is open", "PrintPDF", false, "choosingFile"},
+        {"a second save dialog while the first is open", "SelectPDFDestination", false, "choosingFile"},
+        {"a second report while the first is being made", "PrintPDF", true, "underWay"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFolderFixture folders;
+        AppUnderTest under(loop, folders);
+        under.dialogs.answers = {std::string("/tmp/first.pdf"), std::string("/tmp/second.pdf")};
+        under.Call("PrintPDF", request);
+        EXPECT_TRUE(under.app->ReportUnderWay()) << "the open save dialog is part of the report";
+        if (c.secondWhileMaking) {
+            under.producer->underWay = true;  // as the producer is once it has the request
+            ASSERT_TRUE(loop.RunUntil([&] { return under.dialogs.answered == 1; }, 5s));
+        }
+        under.Call(c.second, c.second == std::string("PrintPDF") ? request : "job-1");
+        loop.RunFor(100ms);
+
+        EXPECT_EQ(under.dialogs.saveRequests.size(), 1u);
+        EXPECT_EQ(under.app->TargetPrintFile(), "/tmp/first.pdf");
+        const auto prints = std::count_if(under.producer->calls.begin(), under.producer->calls.end(),
+                                          [](const auto& call) { return call.first == "PrintPDF"; });
+        EXPECT_EQ(prints, 1);
+        const auto refused = under.page.Of("event", "PDF_Refused");
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].value, c.refusedBecause);
+        std::vector<Json> told;
+        for (const auto& entry : under.page.Of("commit", "SetReportState")) told.push_back(entry.value);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), (Json{{"underWay", true}, {"choosingFile", true}}));
+        EXPECT_EQ(told.back(), (Json{{"underWay", c.secondWhileMaking}, {"choosingFile", false}}));
+    }
+}
+
+// Closing the program drops the report under way, and its page files with it.
+TEST_F(AppOperationsTest, ADroppedReportIsGivenUp) {
+    AppFolderFixture folders;
+    AppUnderTest under(loop, folders);
+    under.producer->underWay = true;
+    under.Call("CloseDroppingReport");
+    under.app->CloseWithoutAsking("ended by signal 15 (Terminated)");
+    under.producer->underWay = false;
+    under.Call("CloseApplication");
+    const auto drops = std::count_if(under.producer->calls.begin(), under.producer->calls.end(),
+                                     [](const auto& call) { return call.first == "DropReport"; });
+    EXPECT_EQ(drops, 2);
+    EXPECT_EQ(under.closeRequests, 3);
+}
+
 // The window manager's close button: the window stays only while a report is under way, and
 // the page is asked as by its own close button.
 TEST_F(AppOperationsTest, ClosingTheWindowThroughItsFrameAsksOnlyDuringAReport) {

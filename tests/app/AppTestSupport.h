@@ -96,6 +96,7 @@ public:
     }
     void NotifyCompletion(const std::string& payload) override { calls.push_back({"NotifyCompletion", payload}); }
     bool ReportUnderWay() const override { return underWay; }
+    void DropReport() override { calls.push_back({"DropReport", nullptr}); }
 
     std::vector<std::pair<std::string, Json>> calls;
     bool underWay = false;

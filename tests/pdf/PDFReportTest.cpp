@@ -2,6 +2,7 @@
 // headless Chromium, a press workstation's job data in pouchdb-server on 127.x.y.z:5984.
 
 #include "app/pdf/PDFManager.h"
+#include "app/pdf/MergePages.h"
 #include "app/pdf/PDFManagerFactory.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/pdf/PdfFiles.h"
@@ -726,6 +727,33 @@ TEST_F(PDFReportTest, AHebrewReportRunsRightToLeftAndReadsBackInOrder) {
     EXPECT_GE(dates, 3);
     EXPECT_EQ(inkRows, 4);
     EXPECT_EQ(paperLines, 1);
+}
+
+// Closing the program while a report's pages are printed drops it: none of its page files
+// stays behind, and the next report is made whole from its own pages.
+TEST_F(PDFReportTest, ADroppedReportLeavesNoPageFilesBehind) {
+    const auto workFiles = [&] {
+        std::vector<std::string> left;
+        for (const auto& name : PrintoutFiles())
+            if (name.starts_with("page_") || name.starts_with("merged_")) left.push_back(name);
+        return left;
+    };
+    app->SetChrome(&page);
+    producer->SetLanguage(Language("en"));
+    producer->SetSheetNumber(0);
+    producer->PrintPDF(Request("Job report", Template("A4", 10, true)), couch_->Host());
+    ASSERT_TRUE(loop_->RunUntil([&] { return fs::exists(PageFile(producer->PrintoutFolder(), 1)); },
+                                std::chrono::seconds(120)));
+    app->CloseDroppingReport();
+    EXPECT_FALSE(producer->ReportUnderWay());
+    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+
+    const fs::path target = files.Path() / "next.pdf";
+    RunReport(Request("Sheet report", Template("A4", 10, false), NewestJob().sides.front().measurements.front()),
+              target.string());
+    EXPECT_TRUE(page.Messages().empty()) << page.Messages().front();
+    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+    EXPECT_THAT(PdfText(target), HasSubstr("Sheet report"));
 }
 
 TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) {

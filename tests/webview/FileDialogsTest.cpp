@@ -12,6 +12,11 @@
 #include "VirtualDisplay.h"
 #include "app/webview/detail/ChildProcess.h"
 
+#include <functional>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace mv::webview {
 namespace {
 
@@ -93,6 +98,14 @@ TEST(DesktopFileDialogs, WithoutADesktopNoDialogIsShown) {
 
 TEST(DialogTool, BuildsTheDialogCommands) {
     const DialogTool zenity{DialogTool::Kind::Zenity, "/usr/bin/zenity"};
+    // A dialog that belongs to a window is kept above it as its child.
+    const std::vector<std::string> folder = {"/usr/bin/zenity", "--file-selection", "--directory"};
+    EXPECT_EQ(zenity.AttachedTo(folder, 0x1a00003),
+              (std::vector<std::string>{"/usr/bin/zenity", "--attach=27262979", "--file-selection", "--directory"}));
+    EXPECT_EQ(zenity.AttachedTo(folder, 0), folder);
+    EXPECT_EQ(DialogTool({DialogTool::Kind::KDialog, "/usr/bin/kdialog"})
+                  .AttachedTo({"/usr/bin/kdialog", "--getexistingdirectory"}, 42),
+              (std::vector<std::string>{"/usr/bin/kdialog", "--attach", "42", "--getexistingdirectory"}));
     EXPECT_EQ(zenity.SaveCommand(SaveFileRequest{"Job 12"}),
               (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--save", "--filename=Job 12.pdf",
                                         "--file-filter=*.pdf", "--confirm-overwrite"}));
@@ -173,12 +186,14 @@ private:
 // keyboard focus: selects the text of its name field, types the path and presses Enter. Should
 // the keys be lost all the same, they are sent again after a while: they replace whatever the
 // field holds, so a repeat never adds to an earlier attempt.
-void AnswerDialog(asio::io_context& io, const std::optional<DialogOutcome>& answer, const std::string& path) {
+void AnswerDialog(asio::io_context& io, const std::optional<DialogOutcome>& answer, const std::string& path,
+                  const std::function<void(Window shown)>& seen = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (!answer && std::chrono::steady_clock::now() < deadline) {
         io.run_for(100ms);
         const std::string window = Output({kXdotool, "search", "--onlyvisible", "--class", "zenity"});
         if (window.empty()) continue;
+        if (seen) seen(std::stoul(window));
         Output({kXdotool, "windowfocus", "--sync", window});
         Output({kXdotool, "key", "--clearmodifiers", "ctrl+a"});
         Output({kXdotool, "type", "--delay", "5", path});
@@ -187,6 +202,33 @@ void AnswerDialog(asio::io_context& io, const std::optional<DialogOutcome>& answ
         while (!answer && std::chrono::steady_clock::now() < attempt) io.run_for(50ms);
     }
 }
+
+// A window of the program's own, for the dialog to belong to.
+class ParentWindow {
+public:
+    explicit ParentWindow(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1280, 800, 0, 0, 0);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~ParentWindow() {
+        if (display_) XCloseDisplay(display_);
+    }
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+
+    Window Id() const { return window_; }
+    /// The window `child` is kept above (WM_TRANSIENT_FOR); 0 when none.
+    Window ParentOf(Window child) const {
+        Window parent = 0;
+        return XGetTransientForHint(display_, child, &parent) ? parent : 0;
+    }
+
+private:
+    Display* display_;
+    Window window_ = 0;
+};
 
 TEST(DesktopFileDialogs, TheDesktopsDialogIsShownAndItsAnswerTaken) {
     if (access(testing::kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
@@ -211,15 +253,27 @@ TEST(DesktopFileDialogs, TheDesktopsDialogIsShownAndItsAnswerTaken) {
         Dialog dialog;
         std::string typed;
     } cases[] = {{Dialog::Save, target}, {Dialog::Folder, picked}, {Dialog::Image, logo}};
+    // Each dialog belongs to the program's window and stays above it.
+    const ParentWindow parent(display.Name());
+    ASSERT_NE(parent.Id(), 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         asio::io_context io;
         DesktopFileDialogs dialogs(io, tool);
+        dialogs.SetParentWindow([&] { return parent.Id(); });
         std::optional<DialogOutcome> answer;
         Open(dialogs, c.dialog, answer);
-        AnswerDialog(io, answer, c.typed);
+        Window keptAbove = 0;
+        AnswerDialog(io, answer, c.typed, [&](Window shown) {
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!keptAbove && !answer && std::chrono::steady_clock::now() < deadline) {
+                keptAbove = parent.ParentOf(shown);
+                io.run_for(50ms);
+            }
+        });
         ASSERT_TRUE(answer.has_value()) << "the dialog was not answered";
         EXPECT_EQ(*answer, DialogOutcome::Chosen(c.typed));
+        EXPECT_EQ(keptAbove, parent.Id());
     }
 }
 

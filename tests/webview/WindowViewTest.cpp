@@ -48,11 +48,18 @@ TEST(WindowView, TheMainViewIsAnAppWindowAndPrintingUsesAHiddenHeadlessPage) {
         return size == R"({"width":1000,"height":800})";
     })) << size;
 
+    // The window's X11 id, which the program's dialogs are attached to.
+    WindowManagerClose windows(display.Name());
+    Window shown = 0;
+    ASSERT_TRUE(RunUntil(io, [&] { return (shown = windows.FindClosableWindow()) != 0; }));
+    EXPECT_EQ(mainView.WindowHandle(), shown);
+
     TWebViewWrapper printingView(io, loader, producer, TestPageAddress(), "");
     printingView.SetHasParentToFree(true);
     printingView.MakeInvisible();
     printingView.Initialize(true);
     ASSERT_TRUE(RunUntil(io, [&] { return printingView.IsBrowserCreated(); }));
+    EXPECT_EQ(printingView.WindowHandle(), 0u) << "a hidden view has no window";
     EXPECT_TRUE(loader.BrowserFor(ViewKind::Hidden).Headless());
     EXPECT_NE(&loader.BrowserFor(ViewKind::Hidden), &loader.BrowserFor(ViewKind::Visible));
     printingView.NavigateToPage();

@@ -39,6 +39,8 @@ public:
     const std::string& ErrorMessage() const { return error_; }
     bool Headless() const { return headless_; }
     DevToolsConnection& Connection() { return *connection_; }
+    /// The browser process; -1 over a given transport.
+    pid_t ProcessId() const { return process_.Pid(); }
 
     /// Gives a page target attached with a session: the page the browser opened with
     /// when nobody has it yet, else a new one.

@@ -997,6 +997,33 @@ test('a failed report or mail ends the wait: the dialog says so and Create works
   await closeDialog();
 });
 
+test('one report at a time: the dialog opened again shows the report under way and Create waits for it', async () => {
+  await openDialog();
+  createButton().click();
+  host.commit('SetReportState', { underWay: true, choosingFile: true });
+  await settle();
+  equal($('.dialog-box .choosing-file')?.textContent, 'report_choose_file', 'the open save dialog is named, not 0 %');
+  await closeDialog();
+  await openDialog();
+  check(createButton().disabled, 'Create waits while the save dialog is open');
+  host.commit('SetReportState', { underWay: true, choosingFile: false });
+  host.event('printprogress:50', '');
+  await settle();
+  equal($('.dialog-box .progress .bar')?.style.width, '50%', 'the report under way in sight');
+  host.event('PDF_Complete', '/home/u/job.pdf');
+  await settle();
+  check(createButton().disabled, 'Create waits while the host says the report is under way (its mail)');
+  host.commit('SetReportState', { underWay: false, choosingFile: false });
+  await settle();
+  check(!createButton().disabled, 'Create works once the report is over');
+  for (const [why, text] of [['choosingFile', 'report_refused_choosing_file'], ['underWay', 'report_refused_under_way']]) {
+    host.event('PDF_Refused', why);
+    await settle();
+    equal(state.notices.at(-1)?.message, text, `a refused request is told: ${why}`);
+  }
+  await closeDialog();
+});
+
 test('live updates leave the job view where it was: scroll positions and focus', async () => {
   const name = state.currentJob.index._id;
   host.commit('LoadCurrentJob', sample.record(name, 40, true));

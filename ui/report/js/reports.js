@@ -47,6 +47,10 @@ const commits = {
   },
   SetRemote: (s, value) => { s.remote = String(value).toLowerCase() === 'true'; },
   PDFPutSnapshot: (s, value) => { s.pdfSnapshot = parseJson(value, null); },
+  SetReportState: (s, value) => {
+    const report = objectOf(parseJson(value, {}));
+    s.report = { underWay: report.underWay === true, choosingFile: report.choosingFile === true };
+  },
   // The host answers and sets up its job index: its server may first build the job views,
   // which takes minutes for a large index.
   SetHostPreparing: (s, value) => { hostStatus(s, objectOf(parseJson(value, {})).ip).state = 'preparing'; },
@@ -159,6 +163,10 @@ const events = {
   PDF_NoSaveDialog: onNoSaveDialog,
   PDF_SaveCancelled: onSaveCancelled,
   CloseDuringReport: askBeforeClosing,
+  // One report at a time: a request while another one is under way is not made.
+  PDF_Refused: (s, value) => {
+    addNotice('info', t('information'), t(value === 'choosingFile' ? 'report_refused_choosing_file' : 'report_refused_under_way'));
+  },
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 

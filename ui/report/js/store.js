@@ -28,6 +28,8 @@ export const state = {
   selectedMeasurements: new Set(),
   scan: { running: false, ip: '', total: 0, current: 0, available: [] },
   print: { running: false, progress: 0, path: null, mailing: '', failed: false },
+  // The host's word: a report is under way (its save dialog open, being made or mailed).
+  report: { underWay: false, choosingFile: false },
   notices: [],          // {id, kind: 'error' | 'info', title, message}
   logs: [],             // console lines of the host, newest last
   pdfIndex: -1,         // the template the last "LoadPDF" named

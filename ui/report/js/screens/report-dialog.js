@@ -45,7 +45,8 @@ export function openReportDialog() {
         email: '', smtp_password: '',
       },
     };
-    s.print = { running: false, progress: 0, path: null, mailing: '', failed: false };
+    // A report under way stays in sight, and Create waits for it.
+    if (!s.report.underWay && !s.print.running) s.print = { running: false, progress: 0, path: null, mailing: '', failed: false };
   });
 }
 
@@ -88,7 +89,8 @@ function field(draft, name, label, attributes = {}) {
   }), checkbox ? label : null);
 }
 
-function progressView(print) {
+function progressView(print, report) {
+  if (report.choosingFile) return h('div', { class: 'print-progress' }, h('div', { class: 'muted choosing-file' }, t('report_choose_file')));
   if (!print.running && print.path === null && !print.failed) return null;
   const done = !print.running && print.path !== null && !print.failed;
   const status = print.failed ? h('div', { class: 'failed' }, t('report_failed'))
@@ -146,14 +148,14 @@ function buildDialog(s) {
       createButton)));
   showNumber();
   const renderTemplates = renderWhenChanged(templateSelect, () => templateOptions(templatesOf(state), draft));
-  const renderProgress = renderWhenChanged(progress, () => progressView(state.print));
+  const renderProgress = renderWhenChanged(progress, () => progressView(state.print, state.report));
   const patch = (x) => {
     const templates = templatesOf(x);
     renderTemplates([x.config?.pdf_config]);
     templateSelect.hidden = templates.length === 0;
     noTemplates.hidden = templates.length > 0;
-    renderProgress([x.print]);
-    createButton.disabled = x.print.running || templates.length === 0 || !x.currentJob;
+    renderProgress([x.print, x.report]);
+    createButton.disabled = x.print.running || x.report.underWay || templates.length === 0 || !x.currentJob;
   };
   return { root, patch };
 }
