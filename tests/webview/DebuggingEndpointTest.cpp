@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "BrowserTestSupport.h"
+#include "ClientFrames.h"
 #include "TempFolder.h"
 #include "app/webview/detail/ChromiumBrowser.h"
 #include "app/webview/detail/WebSocketFrames.h"
@@ -112,58 +113,71 @@ std::string HttpBody(const std::filesystem::path& socket, const std::string& pat
     return reply.starts_with("HTTP/1.1 200") && body != std::string::npos ? reply.substr(body + 4) : std::string();
 }
 
-std::string MaskedTextFrame(const std::string& payload) {
-    std::string frame = WebSocketFrame(kWsText, payload);
-    const std::size_t header = frame.size() - payload.size();
-    frame[1] = static_cast<char>(frame[1] | 0x80);
-    const std::string key = "\x12\x34\x56\x78";
-    std::string masked = frame.substr(0, header) + key;
-    for (std::size_t i = 0; i < payload.size(); ++i) masked += static_cast<char>(payload[i] ^ key[i % 4]);
-    return masked;
-}
-
-// Reads server frames (unmasked, short enough for the test) until the reply with the id.
-Json ReplyWithId(const SocketClient& client, std::string pending, int id) {
-    for (;;) {
-        while (pending.size() >= 2) {
-            std::size_t header = 2;
-            std::size_t size = static_cast<unsigned char>(pending[1]) & 0x7F;
-            if (size == 126) {
-                if (pending.size() < 4) break;
-                size = (static_cast<unsigned char>(pending[2]) << 8) | static_cast<unsigned char>(pending[3]);
-                header = 4;
-            }
-            if (pending.size() < header + size) break;
-            const Json message = Json::parse(pending.substr(header, size), nullptr, false);
-            pending.erase(0, header + size);
-            if (message.is_object() && message.value("id", -1) == id) return message;
+// A DevTools client on a WebSocket of the endpoint; the server's frames it reads are short
+// enough for the test.
+class WebSocketClient {
+public:
+    WebSocketClient(const std::filesystem::path& socket, const std::string& path) : socket_(socket) {
+        socket_.Send("GET " + path +
+                     " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        while (pending_.find("\r\n\r\n") == std::string::npos) {
+            const std::string more = socket_.Receive();
+            if (more.empty()) return;
+            pending_ += more;
         }
-        const std::string more = client.Receive();
-        if (more.empty()) return Json();
-        pending += more;
+        const std::size_t end = pending_.find("\r\n\r\n") + 4;
+        open_ = pending_.starts_with("HTTP/1.1 101") &&
+                pending_.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=") < end;
+        pending_.erase(0, end);
     }
+    bool Open() const { return open_; }
+
+    /// Sends the command and answers the reply with its id (events before it are passed over).
+    Json Call(const Json& command) {
+        socket_.Send(testing::ClientFrame(0x80 | kWsText, command.dump()));
+        for (;;) {
+            while (auto message = NextMessage())
+                if (message->is_object() && message->value("id", Json()) == command["id"]) return *message;
+            const std::string more = socket_.Receive();
+            if (more.empty()) return Json();
+            pending_ += more;
+        }
+    }
+
+private:
+    std::optional<Json> NextMessage() {
+        if (pending_.size() < 2) return std::nullopt;
+        std::size_t header = 2;
+        std::size_t size = static_cast<unsigned char>(pending_[1]) & 0x7F;
+        if (size == 126) {
+            if (pending_.size() < 4) return std::nullopt;
+            size = (static_cast<unsigned char>(pending_[2]) << 8) | static_cast<unsigned char>(pending_[3]);
+            header = 4;
+        }
+        if (pending_.size() < header + size) return std::nullopt;
+        Json message = Json::parse(pending_.substr(header, size), nullptr, false);
+        pending_.erase(0, header + size);
+        return message;
+    }
+
+    SocketClient socket_;
+    std::string pending_;
+    bool open_ = false;
+};
+
+Json Evaluate(const std::string& expression) {
+    return Json{{"method", "Runtime.evaluate"}, {"params", {{"expression", expression}}}};
 }
 
-// The page's WebSocket, as a DevTools client opens it; answers the script's value.
-Json EvaluateInPage(const std::filesystem::path& socket, const std::string& webSocketAddress,
-                    const std::string& expression) {
-    const std::string path = webSocketAddress.substr(std::string("ws://localhost").size());
-    SocketClient client(socket);
-    client.Send("GET " + path +
-                " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    std::string received;
-    while (received.find("\r\n\r\n") == std::string::npos) {
-        const std::string more = client.Receive();
-        if (more.empty()) return Json();
-        received += more;
+// A member of a reply; null when the reply or a member on the way is missing.
+Json At(const Json& value, std::initializer_list<const char*> path) {
+    const Json* at = &value;
+    for (const char* name : path) {
+        if (!at->is_object() || !at->contains(name)) return Json();
+        at = &(*at)[name];
     }
-    EXPECT_TRUE(received.starts_with("HTTP/1.1 101")) << received;
-    EXPECT_NE(received.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos) << received;
-    client.Send(MaskedTextFrame(
-        Json{{"id", 7}, {"method", "Runtime.evaluate"}, {"params", {{"expression", expression}}}}.dump()));
-    const Json reply = ReplyWithId(client, received.substr(received.find("\r\n\r\n") + 4), 7);
-    return reply.is_object() ? reply["result"]["result"].value("value", Json()) : Json();
+    return *at;
 }
 
 // Whether an account reaches the endpoint: a child process that runs as that account connects
@@ -235,10 +249,37 @@ TEST(DebuggingEndpoint, AnotherAccountIsRefusedWhileTheOperatorsToolsListAndDriv
     EXPECT_FALSE(address.empty()) << "the page is listed: " << pages.dump();
     const Json version = Json::parse(HttpBody(socket, "/json/version"), nullptr, false);
     EXPECT_TRUE(version.is_object() && version.value("Browser", "").starts_with("Chrome")) << version.dump();
-    const Json value = address.empty() ? Json() : EvaluateInPage(socket, address, "6 * 7");
+    // A page's WebSocket speaks to that page.
+    WebSocketClient pageClient(socket, address.substr(std::string("ws://localhost").size()));
+    Json inPage = Evaluate("6 * 7");
+    inPage["id"] = 7;
+    const Json pageReply = pageClient.Open() ? pageClient.Call(inPage) : Json();
+    // The browser's WebSocket attaches to the page itself and speaks to its own session only.
+    WebSocketClient browserClient(socket, "/devtools/browser");
+    const Json attached = browserClient.Call({{"id", 1},
+                                              {"method", "Target.attachToTarget"},
+                                              {"params", {{"targetId", page->TargetId()}, {"flatten", true}}}});
+    const std::string session = At(attached, {"result", "sessionId"}).is_string()
+                                    ? At(attached, {"result", "sessionId"}).get<std::string>()
+                                    : "";
+    Json inSession = Evaluate("document.readyState.length + 40");
+    inSession["id"] = 2;
+    inSession["sessionId"] = session;
+    const Json sessionReply = browserClient.Call(inSession);
+    Json inForeignSession = Evaluate("1");
+    inForeignSession["id"] = 3;
+    inForeignSession["sessionId"] = page->SessionId();
+    const Json foreignReply = browserClient.Call(inForeignSession);
     done = true;
     loop.join();
-    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(pageClient.Open());
+    EXPECT_EQ(At(pageReply, {"result", "result", "value"}), 42) << pageReply.dump();
+    ASSERT_FALSE(session.empty()) << attached.dump();
+    EXPECT_NE(session, page->SessionId());
+    EXPECT_EQ(At(sessionReply, {"sessionId"}), session) << sessionReply.dump();
+    EXPECT_EQ(At(sessionReply, {"result", "result", "value"}), 48) << sessionReply.dump();
+    EXPECT_FALSE(At(foreignReply, {"error"}).is_null())
+        << "the program's own session is not the client's: " << foreignReply.dump();
 }
 
 }  // namespace
