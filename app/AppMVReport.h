@@ -166,6 +166,10 @@ private:
     void CommitConfig();
     /// A notice on the page of the stored values that were replaced by usable ones.
     void TellCorrections(const TConfigCorrections& corrections);
+    /// The settings file and the configuration document when they hold a password.
+    std::vector<std::filesystem::path> FilesHoldingPasswords() const;
+    /// Names to the page each of them that other accounts can read, with the mend.
+    void TellReadableSecretFiles();
     webview::DialogAnswer PathChangedAnswer(const std::string& elementId, std::string notShownMessage);
     /// The save dialog; `then` runs once FTargetPrintFile holds the answer.
     void ChooseTargetFile(const std::string& jobName, std::function<void()> then);

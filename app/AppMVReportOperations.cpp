@@ -106,6 +106,7 @@ void TAppMVReport::InitialLoad() {
     ApplyHosts(FConfig.remote_hosts);
     CommitConfig();
     TellCorrections(std::exchange(FReadCorrections, {}));
+    TellReadableSecretFiles();
     if (page) {
         page->CommitState("InitializeSorting", FConfig.SortingAsJSON());
         page->CommitState("SetRemote", std::string("True"));

@@ -3,6 +3,7 @@
 #include "app/AppFolders.h"
 #include "app/ReportHostForm.h"
 #include "app/SingleInstance.h"
+#include "app/StartRefusal.h"
 #include "app/pdf/PDFManagerFactory.h"
 #include "app/webview/WebViewLoader.h"
 #include "app/webview/detail/Desktop.h"
@@ -55,7 +56,7 @@ int main() {
         std::cerr << TReportHostForm::kCaption << ": showing " << form.Chrome().PageAddress() << '\n';
         loop.Run();
     } catch (const std::exception& e) {
-        std::cerr << "MVReport cannot start: " << e.what() << '\n';
+        ReportRefusedStart(std::string("MVReport cannot start: ") + e.what());
         return 1;
     }
     return 0;

@@ -23,7 +23,9 @@ std::string EnvOrEmpty(const char* name) {
     return value ? value : "";
 }
 
-std::filesystem::path SettingsFile() {
+}  // namespace
+
+std::filesystem::path Settings::File() {
     std::vector<std::filesystem::path> candidates;
     if (auto explicitFile = EnvOrEmpty("MORVENA_SETTINGS"); !explicitFile.empty())
         candidates.emplace_back(explicitFile);
@@ -39,8 +41,10 @@ std::filesystem::path SettingsFile() {
     return {};
 }
 
+namespace {
+
 std::optional<std::string> FromFile(std::string_view key) {
-    auto file = SettingsFile();
+    auto file = Settings::File();
     if (file.empty()) return std::nullopt;
     std::ifstream in(file);
     std::string line;
@@ -63,5 +67,7 @@ std::string Settings::Get(std::string_view key, std::string_view fallback) {
     if (auto value = FromFile(key)) return *value;
     return std::string(fallback);
 }
+
+std::string Settings::FileValue(std::string_view key) { return FromFile(key).value_or(""); }
 
 }  // namespace mv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ public:
     static constexpr std::string_view kEnvironmentPrefix = "MORVENA_";
 
     static std::string Get(std::string_view key, std::string_view fallback = {});
+    /// The settings file that is read (the first that exists); empty when there is none.
+    static std::filesystem::path File();
+    /// The value of `key` in the settings file, whatever the environment says; empty when the
+    /// file does not hold it.
+    static std::string FileValue(std::string_view key);
 
     static std::string CouchUser() { return Get("couch_user"); }
     static std::string CouchPassword() { return Get("couch_password"); }

@@ -153,6 +153,11 @@ std::vector<std::string> DialogTool::OpenCommand(const OpenFileRequest& request)
     return {path, "--file-selection", "--file-filter=" + request.filterName + " | " + patterns};
 }
 
+std::vector<std::string> DialogTool::ErrorMessageCommand(const std::string& title, const std::string& text) const {
+    if (kind == Kind::KDialog) return {path, "--title", title, "--error", text};
+    return {path, "--error", "--no-markup", "--title=" + title, "--text=" + text};
+}
+
 DesktopFileDialogs::DesktopFileDialogs(asio::io_context& io, DialogTool tool) : io_(io), tool_(std::move(tool)) {}
 
 DesktopFileDialogs::~DesktopFileDialogs() = default;

@@ -69,6 +69,8 @@ struct DialogTool {
     std::vector<std::string> SaveCommand(const SaveFileRequest& request) const;
     std::vector<std::string> FolderCommand() const;
     std::vector<std::string> OpenCommand(const OpenFileRequest& request) const;
+    /// An error message box with an OK button; the text is shown as it stands (no markup).
+    std::vector<std::string> ErrorMessageCommand(const std::string& title, const std::string& text) const;
 };
 
 /// Native dialogs through the desktop's dialog program; without one, or when it cannot reach

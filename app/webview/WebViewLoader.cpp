@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 
 #include <unistd.h>
 
 #include "app/webview/detail/Desktop.h"
+#include "foundation/HomeFolder.h"
 #include "foundation/OwnFolders.h"
 #include "foundation/Settings.h"
 
@@ -24,7 +26,17 @@ std::string EscapedHtml(const std::string& text) {
     return out;
 }
 
+// A folder of the account's own: its runtime folder, else its cache folder.
+std::filesystem::path DebuggingSocketFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return std::filesystem::path(runtime) / "morvena";
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+        return std::filesystem::path(cache) / "morvena";
+    return UserHomeFolder() / ".cache" / "morvena";
+}
+
 }  // namespace
+
 bool SettingIsOn(const std::string& value) {
     std::string lower = value;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -35,6 +47,7 @@ WebViewLoaderOptions WebViewLoaderOptions::FromEnvironment(std::filesystem::path
     WebViewLoaderOptions options;
     options.userDataFolder = std::move(userDataFolder);
     options.remoteDebugging = SettingIsOn(mv::Settings::Get("remote_debugging", "false"));
+    options.debuggingSocket = DebuggingSocketFolder() / "devtools.sock";
     options.headless = !detail::HasDisplay();
     return options;
 }
@@ -45,9 +58,23 @@ WebViewLoader::WebViewLoader(asio::io_context& io, WebViewLoaderOptions options)
     launch.executable = options_.chromiumPath;
     launch.userDataFolder = options_.userDataFolder;
     launch.headless = options_.headless;
-    launch.remoteDebugging = options_.remoteDebugging;
     if (!launch.headless) launch.appStartUrl = WriteAppStartPage();
     main_ = std::make_unique<detail::ChromiumBrowser>(io_, launch);
+    if (options_.remoteDebugging) ServeDebugging();
+}
+
+void WebViewLoader::ServeDebugging() {
+    if (main_->State() == detail::BrowserState::Failed) return;
+    try {
+        debugging_ = std::make_unique<detail::DebuggingEndpoint>(io_, main_->Connection(), options_.debuggingSocket);
+        std::cerr << "WebView: the debugging endpoint listens at " << options_.debuggingSocket.string() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "WebView: no debugging endpoint: " << e.what() << '\n';
+    }
+}
+
+std::filesystem::path WebViewLoader::DebuggingSocket() const {
+    return debugging_ ? debugging_->SocketPath() : std::filesystem::path();
 }
 
 WebViewLoader::~WebViewLoader() = default;

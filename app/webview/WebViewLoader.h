@@ -7,6 +7,7 @@
 #include <asio/io_context.hpp>
 
 #include "app/webview/detail/ChromiumBrowser.h"
+#include "app/webview/detail/DebuggingEndpoint.h"
 
 namespace mv::webview {
 
@@ -19,8 +20,11 @@ struct WebViewLoaderOptions {
     std::string headlessShellPath = "/usr/bin/chromium-headless-shell";
     /// The main browser's profile; the printing browser uses this folder + "-print".
     std::filesystem::path userDataFolder;
-    /// Opens the debugging port 9334 on 127.0.0.1 for the main browser.
+    /// Serves the main browser's debugging endpoint to this account alone, on a Unix socket.
     bool remoteDebugging = false;
+    /// Where that socket lies: $XDG_RUNTIME_DIR/morvena/devtools.sock, else
+    /// ~/.cache/morvena/devtools.sock.
+    std::filesystem::path debuggingSocket;
     /// A window needs a display; without one every view is headless.
     bool headless = true;
     /// The window's caption until the page sets its own.
@@ -45,8 +49,11 @@ public:
     /// The browser for a view; starts the hidden views' browser on first use.
     detail::ChromiumBrowser& BrowserFor(ViewKind kind);
     const WebViewLoaderOptions& Options() const { return options_; }
+    /// The debugging endpoint's socket; empty when none listens.
+    std::filesystem::path DebuggingSocket() const;
 
 private:
+    void ServeDebugging();
     std::string WriteAppStartPage() const;
     std::string HiddenViewsExecutable() const;
 
@@ -54,6 +61,8 @@ private:
     WebViewLoaderOptions options_;
     std::unique_ptr<detail::ChromiumBrowser> main_;
     std::unique_ptr<detail::ChromiumBrowser> hidden_;
+    // Declared after the browser it serves, so that it ends first.
+    std::unique_ptr<detail::DebuggingEndpoint> debugging_;
 };
 
 /// True when a setting text means "on" (1, true, yes, on; any case).

@@ -475,15 +475,15 @@ void TWebViewWrapper::ApplyZoom() {
 
 void TWebViewWrapper::ShowDevTools() {
     if (!session_) return;
-    const bool remote = loader_.Options().remoteDebugging;
-    browser_->Connection().Send(
-        "Target.openDevTools", {{"targetId", session_->TargetId()}}, [remote](const CommandReply& reply) {
-            if (reply.Ok()) return;
-            std::cerr << "WebView: no developer tools window: " << reply.error << '\n';
-            if (remote)
-                std::cerr << "WebView: the page can be inspected at http://127.0.0.1:" << detail::kRemoteDebuggingPort
-                          << "\n";
-        });
+    const std::filesystem::path socket = loader_.DebuggingSocket();
+    browser_->Connection().Send("Target.openDevTools", {{"targetId", session_->TargetId()}},
+                                [socket](const CommandReply& reply) {
+                                    if (reply.Ok()) return;
+                                    std::cerr << "WebView: no developer tools window: " << reply.error << '\n';
+                                    if (!socket.empty())
+                                        std::cerr << "WebView: the page can be inspected through the debugging socket "
+                                                  << socket.string() << "\n";
+                                });
 }
 
 // ---- Window ---------------------------------------------------------------------------

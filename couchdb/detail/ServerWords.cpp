@@ -1,11 +1,9 @@
 #include "couchdb/detail/ServerWords.h"
 
-#include "couchdb/UriEncoding.h"
+#include "couchdb/detail/EscapeDecoding.h"
 #include "couchdb/detail/SecretMasking.h"
 #include "foundation/Base64.h"
 #include "foundation/Settings.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -14,19 +12,17 @@
 namespace mv::detail {
 namespace {
 
-// The text as it stands inside a JSON string. A text that is not UTF-8 cannot have been
-// written as JSON text; replacing its broken bytes only keeps the dump from throwing.
-std::string JsonEscaped(const std::string& text) {
-    const std::string quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return quoted.substr(1, quoted.size() - 2);
-}
+// How many times escapes are decoded: JSON text carried in a JSON string, percent-encoded or
+// written into HTML, takes one round per layer.
+constexpr int kDecodingRounds = 4;
 
-// A secret as it may stand in a text: as written, URI-encoded, JSON-escaped, and escaped once
-// more for JSON text carried in a JSON string.
+// A secret as it reads once every escape of a text is decoded: as written, and with its blanks
+// as form-encoded text writes them ("+").
 void AddSecretForms(std::vector<std::string>& forms, const std::string& secret) {
     if (secret.empty()) return;
-    const std::string escaped = JsonEscaped(secret);
-    for (std::string form : {secret, EncodeURIComponent(secret), escaped, JsonEscaped(escaped)})
+    std::string plusForBlank = secret;
+    std::ranges::replace(plusForBlank, ' ', '+');
+    for (std::string form : {secret, plusForBlank})
         if (std::ranges::find(forms, form) == forms.end()) forms.push_back(std::move(form));
 }
 
@@ -55,7 +51,20 @@ bool Occurs(std::string_view text, std::string_view secret) {
 }  // namespace
 
 bool HoldsKnownSecret(std::string_view text, const THttpAccount& client) {
-    return std::ranges::any_of(KnownSecretForms(client), [&](const std::string& form) { return Occurs(text, form); });
+    const std::vector<std::string> forms = KnownSecretForms(client);
+    auto holdsOne = [&forms](std::string_view spelling) {
+        return std::ranges::any_of(forms, [&](const std::string& form) { return Occurs(spelling, form); });
+    };
+    // The text as written and after each round of decoding: each spelling may be the one that
+    // shows a secret, and a later round may take it apart again.
+    std::string spelling(text);
+    for (int round = 0; !holdsOne(spelling); ++round) {
+        if (round == kDecodingRounds) return false;
+        std::string decoded = DecodeEscapesOnce(spelling);
+        if (decoded == spelling) return false;
+        spelling = std::move(decoded);
+    }
+    return true;
 }
 
 std::string WithheldWords(std::string_view failure) {

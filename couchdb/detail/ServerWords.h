@@ -13,7 +13,8 @@ namespace mv::detail {
 
 /// Whether the text holds the configured CouchDB password, the default user password, the
 /// client's password, or the Base64 of "user:password" of the configured or the client's
-/// account; each as written, URI-encoded or JSON-escaped (once or twice).
+/// account; each in any spelling that decoding escapes gives back (JSON, also twice, HTML
+/// character references, percent-encoding with "%20" or "+" for blanks, in either hex case).
 bool HoldsKnownSecret(std::string_view text, const THttpAccount& client = {});
 
 /// The fixed text that stands for withheld words: "<failure> (the server's words are withheld:

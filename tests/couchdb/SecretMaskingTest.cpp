@@ -187,6 +187,41 @@ TEST_F(ServerWordsTest, WordsThatStillHoldAPasswordAreWithheldWholeAndOthersStay
     }
 }
 
+// A password with a blank, a non-ASCII letter and characters that each escaping rewrites.
+TEST_F(ServerWordsTest, WordsThatHoldThePasswordInAnyEscapedSpellingAreWithheld) {
+    test::UseTestAccount("admin", "B\xC3\xA4r & <c0/uch> 'x\"");  // Bär & <c0/uch> 'x"
+    const std::string withheld = WithheldWords("HTTP status 401");
+    const char* spellings[] = {
+        // JSON: the letter escaped, every character escaped, the solidus escaped, either hex case.
+        R"({"reason":"B\u00e4r & <c0/uch> 'x\""})",
+        R"({"reason":"B\u00E4r & <c0\/uch> 'x\""})",
+        R"({"reason":"\u0042\u00e4\u0072\u0020\u0026\u0020\u003c\u0063\u0030\u002f\u0075\u0063\u0068\u003e\u0020\u0027\u0078\u0022"})",
+        // JSON text in a JSON string.
+        R"({"r":"{\"pw\":\"B\\u00e4r & <c0\\/uch> 'x\\\"\"}"})",
+        // HTML character references, named and numbered.
+        "<p>B&#228;r &amp; &lt;c0/uch&gt; &#39;x&quot;</p>",
+        "<p>B&#xE4;r &#x26; &#60;c0&#x2f;uch&#62; &apos;x&#34;</p>",
+        // Percent-encoded: blanks as %20 or +, hex in either case, or escaped twice.
+        "GET /db?pw=B%C3%A4r%20%26%20%3Cc0%2Fuch%3E%20%27x%22",
+        "GET /db?pw=B%c3%a4r+%26+%3cc0%2fuch%3e+%27x%22",
+        "GET /db?pw=B%25C3%25A4r%2520%2526%2520%253Cc0%252Fuch%253E%2520%2527x%2522",
+        // Escapes of two kinds in one text.
+        R"({"reason":"B%C3%A4r &amp; <c0\/uch> 'x\""})",
+    };
+    for (const char* words : spellings) EXPECT_EQ(ServerWords(words, "HTTP status 401"), withheld) << words;
+    // Near spellings that decode to something else stay readable.
+    const char* others[] = {R"(B\u00e5r & <c0/uch> 'x")", "B%C3%A4r%20%26%20%3Cc0%2Fuch%3E%20%27y", "B&#228;r &amp;"};
+    for (const char* words : others) EXPECT_EQ(ServerWords(words, "HTTP status 401"), words) << words;
+}
+
+TEST_F(ServerWordsTest, DecodingTakesOnePassOverLongRunsOfEscapes) {
+    test::UseTestAccount("admin", "\xC3\xA4\xC3\xA4");
+    std::string words;
+    for (int i = 0; i < 50000; ++i) words += "\\u00e%25&#x;&#99999999;\\uD800";
+    EXPECT_EQ(ServerWords(words, "HTTP status 401"), words);
+    EXPECT_EQ(ServerWords(words + "\\u00e4\\u00E4", "HTTP status 401"), WithheldWords("HTTP status 401"));
+}
+
 TEST_F(ServerWordsTest, TheDefaultUserPasswordTheClientsAndBothAccountsCredentialsAreKnown) {
     test::UseTestAccount("admin", "c0uch/pw");
     const THttpAccount anna{"anna", "a?b"};

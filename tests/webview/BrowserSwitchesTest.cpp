@@ -31,14 +31,6 @@ TEST(BrowserCommandLine, CarriesTheLoaderSettings) {
     EXPECT_EQ(line.back(), "about:blank");  // never the browser's own start page
 }
 
-TEST(BrowserCommandLine, OpensTheDebuggingPortOnLoopbackOnlyWhenAsked) {
-    BrowserLaunch launch;
-    launch.remoteDebugging = true;
-    const auto line = BrowserCommandLine(launch, false);
-    EXPECT_TRUE(Has(line, "--remote-debugging-port=9334"));
-    EXPECT_TRUE(Has(line, "--remote-debugging-address=127.0.0.1"));
-}
-
 TEST(BrowserCommandLine, AWindowIsAnAppWindowAndRootNeedsNoSandbox) {
     BrowserLaunch launch;
     launch.headless = false;

@@ -3,6 +3,8 @@
 namespace mv::webview::detail {
 
 std::vector<std::string> BrowserCommandLine(const BrowserLaunch& launch, bool runningAsRoot) {
+    // The program alone speaks to the browser, over the pipe: a debugging port would let every
+    // local account drive the page (the debugging endpoint is the operator's way in).
     std::vector<std::string> line = {
         launch.executable,
         "--remote-debugging-pipe",
@@ -31,10 +33,6 @@ std::vector<std::string> BrowserCommandLine(const BrowserLaunch& launch, bool ru
     if (runningAsRoot) {
         line.emplace_back("--no-sandbox");
         line.emplace_back("--test-type");
-    }
-    if (launch.remoteDebugging) {
-        line.emplace_back("--remote-debugging-address=127.0.0.1");
-        line.emplace_back("--remote-debugging-port=" + std::to_string(kRemoteDebuggingPort));
     }
     // The first page is always local: the browser's own start page would go out to the net.
     if (launch.headless) {

@@ -6,14 +6,11 @@
 
 namespace mv::webview::detail {
 
-inline constexpr int kRemoteDebuggingPort = 9334;
-
 /// How one browser process is started.
 struct BrowserLaunch {
     std::string executable = "/usr/bin/chromium";
     std::filesystem::path userDataFolder;
     bool headless = true;
-    bool remoteDebugging = false;
     /// The page an app window opens with (a window without tabs needs a real page).
     std::string appStartUrl;
 };

@@ -124,7 +124,9 @@ void DevToolsConnection::DeliverEvent(const Json& message) {
     const Json& params = paramsIt != message.end() ? *paramsIt : kNoParams;
     auto session = message.find("sessionId");
     if (session == message.end() || !session->is_string()) {
+        std::weak_ptr<bool> alive = alive_;
         if (browserEvents_) browserEvents_(method, params);
+        if (!alive.expired() && browserEventObserver_) browserEventObserver_(method, params);
         return;
     }
     auto handler = sessionEvents_.find(session->get<std::string>());

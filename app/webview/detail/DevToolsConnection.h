@@ -47,6 +47,8 @@ public:
 
     /// Events without a session id.
     void SetBrowserEventHandler(EventHandler handler) { browserEvents_ = std::move(handler); }
+    /// A second receiver of the events without a session id (the debugging endpoint).
+    void SetBrowserEventObserver(EventHandler observer) { browserEventObserver_ = std::move(observer); }
     /// Events of one session; `RemoveSession` drops the handler and the session's pending
     /// commands without calling them.
     void SetSessionEventHandler(const std::string& sessionId, EventHandler handler);
@@ -78,6 +80,7 @@ private:
     std::map<std::int64_t, Pending> pending_;
     std::map<std::string, EventHandler> sessionEvents_;
     EventHandler browserEvents_;
+    EventHandler browserEventObserver_;
     std::function<void()> onClose_;
     bool closed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -21,6 +21,7 @@ const WHOLE_TEXTS = new Map([
   ['Error registering host object', 'program_error_host_object'],
   ['OK', 'program_ok'],
   ['Settings brought into range', 'program_config_corrected_title'],
+  ['A password can be read by other accounts', 'program_readable_secret_title'],
 ]);
 
 // Texts that the program sends with a variable part after them (a server's reason, a file
@@ -55,6 +56,7 @@ const PREFIXES = [
   ['Folder that other accounts may change: ', 'program_open_folder'],
   ['Link of another account: ', 'program_foreign_link'],
   ['Not a folder: ', 'program_not_a_folder'],
+  ['This file holds a password, and other accounts can read it. Keep it to your account: ', 'program_readable_secret'],
 ];
 
 // A reason inside a reason inside a reason is as deep as the program goes.
