@@ -11,7 +11,7 @@ const FOCUSABLE = [
 const held = [];   // the open dialogs' holds, the one on top last
 
 /** The controls of `container` that Tab reaches, in order: those shown and enabled. */
-export function focusableIn(container) {
+function focusableIn(container) {
   return [...container.querySelectorAll(FOCUSABLE)].filter((element) => element.tabIndex >= 0
     && element.checkVisibility() && !element.closest('[inert]'));
 }
