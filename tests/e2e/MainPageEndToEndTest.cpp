@@ -149,6 +149,17 @@ TEST_F(MainPageEndToEnd, ListsJobsOpensOneAndFollowsItLive) {
     EXPECT_EQ(probe_->Evaluate("document.activeElement.value"), "mail.shop");
     EXPECT_EQ(probe_->Evaluate("document.querySelector('.dialog-box details').open"), true);
     Shot("report-dialog-live");
+
+    // However often Tab is pressed, the focus goes round the dialog's controls only.
+    std::set<std::string> reached;
+    for (int i = 0; i < 24; ++i) {
+        probe_->Press("Tab");
+        reached.insert(probe_
+                           ->Evaluate("document.querySelector('.dialog-box').contains(document.activeElement) ? "
+                                      "'dialog' : document.activeElement.outerHTML.slice(0, 60)")
+                           .get<std::string>());
+    }
+    EXPECT_EQ(reached, std::set<std::string>{"dialog"});
 }
 
 TEST_F(MainPageEndToEnd, InGermanAJobThatCannotBeOpenedSaysWhyAndLeavesNothingOfTheJobBefore) {
