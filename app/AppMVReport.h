@@ -93,7 +93,9 @@ public:
     /// An open dialog for an image file; the chosen file reaches the page like a chosen folder.
     void FileBrowserDialogKaldo(const std::string& elementId);
     void SetActiveMonitor(const std::string& monitorIndex);
-    void DeleteJobs(const std::string& namesArray);
+    /// Deletes jobs of one host: {"thread": host index, "ids": [job ids]}; a bare array of ids
+    /// names jobs of the first host.
+    void DeleteJobs(const std::string& payload);
     void PrintPDF(const std::string& request);
     void ExecuteFile(const std::string& pathOrAddress);
     void SelectFileInFolder(const std::string& path);

@@ -225,8 +225,15 @@ void TAppMVReport::SetActiveMonitor(const std::string& monitorIndex) {
     if (FChromeMaster) FChromeMaster->SetFullScreen(FConfig.active_monitor, 0, 0);
 }
 
-void TAppMVReport::DeleteJobs(const std::string& namesArray) {
-    if (FJobs) FJobs->DeleteJobs(namesArray);
+void TAppMVReport::DeleteJobs(const std::string& payload) {
+    if (!FJobs) return;
+    const Json request = ParseBoundedJson<Json>(payload);
+    if (request.is_array()) return FJobs->DeleteJobs(request.dump(), 0);
+    const auto ids = request.find("ids");
+    const std::int64_t thread = IntegerMember(request, "thread", -1);
+    if (ids == request.end() || !ids->is_array() || thread < 0 || thread >= static_cast<std::int64_t>(FHosts.size()))
+        return;
+    FJobs->DeleteJobs(ids->dump(), static_cast<int>(thread));
 }
 
 void TAppMVReport::ExecuteFile(const std::string& pathOrAddress) { FServices.desktop.OpenItem(pathOrAddress); }

@@ -174,7 +174,8 @@ void JobListTracker::ApplyChanges(ICouchDB& couch, const std::string& dbName, co
     if (!deleted.empty()) {
         tasks::DebugOutput("Deleting jobs " + std::to_string(deleted.size()));
         cache_.Remove(deleted);
-        send_(JOBS_MSG_DELETED, CouchJson(deleted));
+        // Another host may hold jobs of the same ids: the deletion names its host.
+        send_(JOBS_MSG_DELETED, CouchJson{{"ip", ip_}, {"index", index_}, {"ids", deleted}});
     }
     if (!updated.empty()) {
         tasks::DebugOutput("Updating jobs " + std::to_string(updated.size()));

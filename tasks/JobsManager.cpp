@@ -55,8 +55,8 @@ void TJobsManager::GetJobSheets(const std::string& jobName, int threadIndex) {
     }
 }
 
-void TJobsManager::DeleteJobs(const std::string& namesArray) {
-    if (auto* worker = Worker(0)) {
+void TJobsManager::DeleteJobs(const std::string& namesArray, int index) {
+    if (auto* worker = Worker(index)) {
         worker->SendText(JOBS_CMD_DELETE, namesArray);
     }
 }

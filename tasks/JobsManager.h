@@ -32,8 +32,9 @@ public:
     void GetAllJobs(int index);
     /// JOBS_CMD_GET_SHEETS with the job id to the worker of host `threadIndex`.
     void GetJobSheets(const std::string& jobName, int threadIndex);
-    /// JOBS_CMD_DELETE with a JSON array of job ids (text) to the worker of the first host.
-    void DeleteJobs(const std::string& namesArray);
+    /// JOBS_CMD_DELETE with a JSON array of job ids (text) to the worker of host `index`: the
+    /// jobs of one host, as hosts may hold jobs of the same ids.
+    void DeleteJobs(const std::string& namesArray, int index);
     /// JOBS_CMD_DAILY_REPORT with the start date to every worker.
     void FetchDailyReport(const std::string& startDate);
     /// JOBS_CMD_DAILY_REPORT with the start date to the worker of host `index` only.

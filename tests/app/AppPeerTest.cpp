@@ -98,5 +98,50 @@ TEST_F(AppPeerTest, OpeningAJobCommitsItAndRemembersIt) {
     EXPECT_FALSE(under.page.Of("event", "error")[0].value.get<std::string>().empty());
 }
 
+// Two presses hold jobs of the same ids: a deletion goes to the press that the page names (ids
+// alone: the first), and reaches the page again naming that press.
+TEST_F(AppPeerTest, ADeletionGoesToThePressItNamesAndComesBackNamingIt) {
+    auto second = CouchPeer::AtPort5984();
+    fx::FixtureOptions options;
+    options.seed = 3;
+    options.jobs = 4;
+    fx::FillWorkstation(second.Url(), options);
+    Json config = ConfigWithThePress();
+    config["remote_hosts"].push_back({{"name", "Press 2"}, {"ip", second.Host()}});
+    AppFolderFixture folders(config);
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    ASSERT_TRUE(WaitForCommit(under, "LoadJobs", 2)) << "not both lists";
+
+    const std::vector<const CouchPeer*> presses{peer_, &second};
+    const std::string& first = workstation_->jobs[0].id;
+    const std::string& other = workstation_->jobs[1].id;
+    // Requests that name no press of the list delete nothing: the first job is still on both
+    // presses when the deletions after them have come back.
+    under.Call("DeleteJobs", Json{{"thread", 2}, {"ids", Json::array({first})}}.dump());
+    under.Call("DeleteJobs", Json{{"thread", 0}, {"ids", first}}.dump());
+    struct Case {
+        Json request;
+        int press;
+        std::string job;
+    };
+    const Case cases[] = {
+        {Json{{"thread", 1}, {"ids", Json::array({other})}}, 1, other},
+        {Json::array({other}), 0, other},
+    };
+    std::size_t reports = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.dump());
+        under.Call("DeleteJobs", c.request.dump());
+        ASSERT_TRUE(WaitForCommit(under, "DeleteJobs", ++reports));
+        const Json report = under.page.Of("commit", "DeleteJobs").back().value;
+        const CouchPeer& press = *presses[static_cast<std::size_t>(c.press)];
+        EXPECT_EQ(report, (Json{{"ip", press.Host()}, {"index", c.press}, {"ids", Json::array({c.job})}}));
+        EXPECT_EQ(press.Send("GET", "/morvena-jobs/" + c.job).status, 404);
+    }
+    EXPECT_EQ(under.page.Of("commit", "DeleteJobs").size(), 2u);
+    for (const CouchPeer* press : presses) EXPECT_EQ(press->Send("GET", "/morvena-jobs/" + first).status, 200);
+}
+
 }  // namespace
 }  // namespace mv::test

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <memory>
 #include <numeric>
+#include <set>
+#include <string>
 
 namespace mv::e2e {
 namespace {
@@ -147,6 +149,17 @@ TEST_F(MainPageEndToEnd, ListsJobsOpensOneAndFollowsItLive) {
     EXPECT_EQ(probe_->Evaluate("document.activeElement.value"), "mail.shop");
     EXPECT_EQ(probe_->Evaluate("document.querySelector('.dialog-box details').open"), true);
     Shot("report-dialog-live");
+
+    // However often Tab is pressed, the focus goes round the dialog's controls only.
+    std::set<std::string> reached;
+    for (int i = 0; i < 24; ++i) {
+        probe_->Press("Tab");
+        reached.insert(probe_
+                           ->Evaluate("document.querySelector('.dialog-box').contains(document.activeElement) ? "
+                                      "'dialog' : document.activeElement.outerHTML.slice(0, 60)")
+                           .get<std::string>());
+    }
+    EXPECT_EQ(reached, std::set<std::string>{"dialog"});
 }
 
 TEST_F(MainPageEndToEnd, InGermanAJobThatCannotBeOpenedSaysWhyAndLeavesNothingOfTheJobBefore) {
@@ -287,6 +300,55 @@ TEST_F(MainPageEndToEnd, APressThatGoesAwayIsShownDownAndIsFollowedWhenItComesBa
     EXPECT_EQ(probe_->Evaluate(boxes), 1);
     probe_->Evaluate("document.querySelector('dialog.mv-message-box button').click()");
     EXPECT_TRUE(probe_->WaitFor(boxes + " === 0", 10s));
+}
+
+// Two presses hold jobs of the same ids. A job deleted on the second press by its own software
+// takes that press's row only; one deleted from the page goes on the first press only.
+TEST_F(MainPageEndToEnd, ADeletionOnOnePressLeavesExactlyThatPresssRowOut) {
+    auto second = test::CouchPeer::AtPort5984();
+    fixture::FixtureOptions options;
+    options.jobs = kJobs;
+    const fixture::FixtureResult secondFill = fixture::FillWorkstation(fixture::Server(second.Url()), options);
+    std::set<std::string> listed;
+    for (std::size_t i = 0; i < fill_.jobs.size(); ++i) {
+        ASSERT_EQ(secondFill.jobs[i].id, fill_.jobs[i].id) << "the same job ids on both presses";
+        for (const char* press : {"0:", "1:"}) listed.insert(press + fill_.jobs[i].id);
+    }
+    auto config = ReportInstallation::ConfigWithHost(peer_->Host());
+    config["remote_hosts"].push_back({{"name", "Second press"}, {"ip", second.Host()}});
+    installation_.reset();
+    installation_ = std::make_unique<ReportInstallation>(config);
+    StartProgram();
+
+    const std::string rowKeys =
+        "[...document.querySelectorAll('table.jobs tbody tr[data-key]')].map((row) => row.dataset.key).sort().join()";
+    const auto joined = [](const std::set<std::string>& keys) {
+        std::string text;
+        for (const auto& key : keys) text += (text.empty() ? "" : ",") + key;
+        return text;
+    };
+    const auto showsExactly = [&](const std::set<std::string>& keys) {
+        return probe_->WaitFor(rowKeys + " === '" + joined(keys) + "'", 60s);
+    };
+    ASSERT_TRUE(showsExactly(listed)) << probe_->Evaluate(rowKeys);
+
+    const std::string onItsOwn = fill_.jobs[3].id;
+    const auto index = PageProbe::Json::parse(second.Send("GET", "/morvena-jobs/" + onItsOwn).body);
+    ASSERT_EQ(second.Send("DELETE", "/morvena-jobs/" + onItsOwn + "?rev=" + index.at("_rev").get<std::string>()).status,
+              200);
+    listed.erase("1:" + onItsOwn);
+    EXPECT_TRUE(showsExactly(listed)) << probe_->Evaluate(rowKeys);
+
+    const std::string fromThePage = fill_.jobs[5].id;
+    probe_->Evaluate("document.querySelector('tr[data-key=\"0:" + fromThePage + "\"] input[type=checkbox]').click()");
+    ASSERT_TRUE(probe_->WaitFor("document.querySelector('.delete-slot button.danger')", 10s));
+    probe_->Evaluate("document.querySelector('.delete-slot button.danger').click()");
+    ASSERT_TRUE(probe_->WaitFor("document.querySelector('.delete-slot .confirm button.danger')", 10s));
+    probe_->Evaluate("document.querySelector('.delete-slot .confirm button.danger').click()");
+    listed.erase("0:" + fromThePage);
+    EXPECT_TRUE(showsExactly(listed)) << probe_->Evaluate(rowKeys);
+    EXPECT_EQ(peer_->Send("GET", "/morvena-jobs/" + fromThePage).status, 404);
+    EXPECT_EQ(second.Send("GET", "/morvena-jobs/" + fromThePage).status, 200);
 }
 
 }  // namespace

@@ -78,6 +78,16 @@ void PageProbe::Type(const std::string& text) {
     if (!reply.Ok()) throw std::runtime_error(reply.error);
 }
 
+void PageProbe::Press(const std::string& key) {
+    const int keyCode = key == "Tab" ? 9 : key == "Enter" ? 13 : 0;
+    for (const char* type : {"rawKeyDown", "keyUp"}) {
+        const CommandReply reply = Command(
+            browser_, "Input.dispatchKeyEvent",
+            {{"type", type}, {"key", key}, {"code", key}, {"windowsVirtualKeyCode", keyCode}}, session_->SessionId());
+        if (!reply.Ok()) throw std::runtime_error(reply.error);
+    }
+}
+
 void PageProbe::SetViewport(int width, int height) {
     const CommandReply reply = Command(
         browser_, "Emulation.setDeviceMetricsOverride",

@@ -33,6 +33,8 @@ public:
     bool WaitFor(const std::string& expression, std::chrono::milliseconds limit);
     /// Types `text` into the focused element as the keyboard does (input events included).
     void Type(const std::string& text);
+    /// Presses and releases one key without modifiers, as the keyboard does: "Tab" or "Enter".
+    void Press(const std::string& key);
     /// Shows the page as in a window of this size (for screenshots).
     void SetViewport(int width, int height);
     /// Writes a PNG of the page as shown; false when it could not.

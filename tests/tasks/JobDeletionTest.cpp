@@ -18,14 +18,6 @@ namespace {
 // The debugger output is read once, before the first line is written.
 [[maybe_unused]] const int kDebugOutputOn = setenv("MV_DEBUG_OUTPUT", "1", 1);
 
-std::set<std::string> DeletedIds(JobsRecorder& recorder) {
-    std::set<std::string> deleted;
-    for (const auto& event : recorder.EventsWithId(JOBS_MSG_DELETED)) {
-        for (const auto& id : event.Value()) deleted.insert(id.get<std::string>());
-    }
-    return deleted;
-}
-
 TEST(JobDeletionTest, AJobsIndexDocumentGoesButOnlyTheJobsOwnDatabaseWithIt) {
     auto press = CouchPeer::AtPort5984();
     struct Case {
@@ -52,8 +44,8 @@ TEST(JobDeletionTest, AJobsIndexDocumentGoesButOnlyTheJobsOwnDatabaseWithIt) {
     JobsRecorder recorder({press.Host()});
     ASSERT_TRUE(recorder.RunUntil([&] { return recorder.EventsWithId(JOBS_MSG_JOBS).size() == 1; }));
     ::testing::internal::CaptureStderr();
-    recorder.Manager().DeleteJobs(Json(std::vector<std::string>(ids.begin(), ids.end())).dump());
-    const bool allDeleted = recorder.RunUntil([&] { return DeletedIds(recorder) == ids; });
+    recorder.Manager().DeleteJobs(Json(std::vector<std::string>(ids.begin(), ids.end())).dump(), 0);
+    const bool allDeleted = recorder.RunUntil([&] { return DeletedJobIds(recorder.Events()) == ids; });
     const std::string debugOutput = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(allDeleted) << "the index documents did not all go";
 

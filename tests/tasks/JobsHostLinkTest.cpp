@@ -124,7 +124,7 @@ TEST_P(JobsOutageTest, ThePressIsReportedDownThenUpAndItsListFollowedAgain) {
     if (outage.keptJobIndex) {
         // The feed goes on from its position: the deletion made meanwhile arrives as such.
         const std::size_t deleted = recorder->WaitForEvent(JOBS_MSG_DELETED, up);
-        EXPECT_EQ(recorder->Events()[deleted].Value(), Json::array({JobId(3)}));
+        EXPECT_EQ(recorder->Events()[deleted].Value().at("ids"), Json::array({JobId(3)}));
         BulkSave(press, kJobs, {JobIndexDocument(4)});
         ASSERT_TRUE(recorder->RunUntil([&] { return Listing(recorder->Events(), JobId(4), up) != SIZE_MAX; }));
         EXPECT_TRUE(WholeListCounts(recorder->Events(), up).empty()) << "the whole list was read again";

@@ -290,7 +290,7 @@ TEST_F(JobsManagerTest, ChangesFeedReportsDeletedThenNewAndChangedRowsThenTheDoc
     const auto& rows = recorder.Events()[before + 1];
     const auto& count = recorder.Events()[before + 2];
     EXPECT_EQ(deleted.id, JOBS_MSG_DELETED);
-    EXPECT_EQ(deleted.Value(), Json::array({JobId(2)}));
+    EXPECT_EQ(deleted.Value(), (Json{{"ip", Ip()}, {"index", 0}, {"ids", Json::array({JobId(2)})}}));
     ASSERT_EQ(rows.id, JOBS_MSG_JOBS);
     std::map<std::string, Json> byId;
     for (const auto& row : rows.Value()) {
@@ -323,35 +323,38 @@ TEST_F(JobsManagerTest, ChangeOfAJobBehindADeletedOneReplacesThatJobsRow) {
     EXPECT_EQ(rows[0].at("already"), 1);
 }
 
-TEST_F(JobsManagerTest, DeletionGoesToTheFirstHostAndSkipsJobsWithoutIndexDocument) {
+// Two presses hold jobs of the same ids: a deletion goes to the press it names, and its report
+// names that press.
+TEST_F(JobsManagerTest, DeletionGoesToTheNamedHostOnlyAndSkipsJobsWithoutIndexDocument) {
     auto second = CouchPeer::AtPort5984();
-    for (const CouchPeer* peer : std::vector<const CouchPeer*>{&Peer(), &second}) {
-        FillJobIndex(*peer, kJobs, 3);
-        for (int i = 1; i <= 3; ++i) {
-            ASSERT_EQ(peer->Send("PUT", "/" + JobDbName(i)).status, 201);
-        }
-    }
-    JobsRecorder recorder({Ip(), second.Host()});
-    recorder.RunUntil([&] { return recorder.EventsWithId(JOBS_MSG_JOBS).size() == 2; });
-    recorder.Manager().DeleteJobs(Json::array({JobId(1), "job-missing", JobId(3)}).dump());
-
-    auto deletedIds = [&] {
-        std::set<std::string> deleted;
-        for (const auto& event : recorder.EventsWithId(JOBS_MSG_DELETED)) {
-            for (const auto& id : event.Value()) {
-                deleted.insert(id.get<std::string>());
+    const std::vector<const CouchPeer*> presses{&Peer(), &second};
+    for (int deleting = 0; deleting < 2; ++deleting) {
+        SCOPED_TRACE("deleting on press " + std::to_string(deleting));
+        for (const CouchPeer* peer : presses) {
+            peer->DeleteAllDatabases();
+            FillJobIndex(*peer, kJobs, 3);
+            for (int i = 1; i <= 3; ++i) {
+                ASSERT_EQ(peer->Send("PUT", "/" + JobDbName(i)).status, 201);
             }
         }
-        return deleted;
-    };
-    ASSERT_TRUE(recorder.RunUntil([&] { return deletedIds().size() == 2; }));
-    EXPECT_EQ(deletedIds(), (std::set<std::string>{JobId(1), JobId(3)}));
-    EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_ERROR).empty());
-    EXPECT_EQ(Peer().Send("GET", "/morvena-jobs/" + JobId(1)).status, 404);
-    EXPECT_EQ(Peer().Send("GET", "/" + JobDbName(3)).status, 404);
-    EXPECT_EQ(Peer().Send("GET", "/morvena-jobs/" + JobId(2)).status, 200);
-    EXPECT_EQ(second.Send("GET", "/morvena-jobs/" + JobId(1)).status, 200);
-    EXPECT_EQ(second.Send("GET", "/" + JobDbName(3)).status, 200);
+        JobsRecorder recorder({Ip(), second.Host()});
+        recorder.RunUntil([&] { return recorder.EventsWithId(JOBS_MSG_JOBS).size() == 2; });
+        recorder.Manager().DeleteJobs(Json::array({JobId(1), "job-missing", JobId(3)}).dump(), deleting);
+
+        ASSERT_TRUE(recorder.RunUntil([&] { return DeletedJobIds(recorder.Events(), deleting).size() == 2; }));
+        EXPECT_EQ(DeletedJobIds(recorder.Events(), deleting), (std::set<std::string>{JobId(1), JobId(3)}));
+        for (const auto& event : recorder.EventsWithId(JOBS_MSG_DELETED)) {
+            EXPECT_EQ(event.Value().at("ip"), presses[static_cast<std::size_t>(deleting)]->Host());
+        }
+        EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_ERROR).empty());
+        for (int press = 0; press < 2; ++press) {
+            const CouchPeer& peer = *presses[static_cast<std::size_t>(press)];
+            const int gone = press == deleting ? 404 : 200;
+            EXPECT_EQ(peer.Send("GET", "/morvena-jobs/" + JobId(1)).status, gone) << press;
+            EXPECT_EQ(peer.Send("GET", "/" + JobDbName(3)).status, gone) << press;
+            EXPECT_EQ(peer.Send("GET", "/morvena-jobs/" + JobId(2)).status, 200) << press;
+        }
+    }
 }
 
 TEST_F(JobsManagerTest, SheetsOfAJobAreItsSheetsOrAnEmptyArray) {
@@ -458,7 +461,7 @@ TEST_F(JobsManagerTest, CommandsForAHostWithoutWorkerAreDropped) {
     EXPECT_EQ(recorder.Manager().WorkerCount(), 0u);
     recorder.Manager().GetAllJobs(0);
     recorder.Manager().GetJobSheets("job", 3);
-    recorder.Manager().DeleteJobs("[]");
+    recorder.Manager().DeleteJobs("[]", 0);
     recorder.Manager().FetchDailyReport("");
     recorder.Manager().FetchDailyReport("", 0);
     recorder.Loop().RunFor(100ms);
@@ -557,7 +560,7 @@ TEST_F(JobsManagerTest, DeletionWithAValueThatIsNotJsonIsAnErrorAndTheWorkerGoes
     FillJobIndex(Peer(), kJobs, 1);
     JobsRecorder recorder({Ip()}, false);
     recorder.WaitForEvent(JOBS_MSG_HOST_UP);
-    recorder.Manager().DeleteJobs("not json");
+    recorder.Manager().DeleteJobs("not json", 0);
     const std::size_t error = recorder.WaitForEvent(JOBS_MSG_ERROR);
     EXPECT_EQ(recorder.Events()[error].text.rfind("Error deleting jobs: ", 0), 0u) << recorder.Events()[error].text;
     recorder.Manager().FetchDailyReport("");

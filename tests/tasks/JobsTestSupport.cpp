@@ -102,10 +102,22 @@ std::set<std::string> ListedJobIds(const std::vector<JobsEvent>& events) {
             for (const auto& row : event.Value()) listed.insert(row.at("_id").get<std::string>());
         }
         if (event.id == JOBS_MSG_DELETED) {
-            for (const auto& id : event.Value()) listed.erase(id.get<std::string>());
+            const Json deletion = event.Value();
+            for (const auto& id : deletion.at("ids")) listed.erase(id.get<std::string>());
         }
     }
     return listed;
+}
+
+std::set<std::string> DeletedJobIds(const std::vector<JobsEvent>& events, int index) {
+    std::set<std::string> deleted;
+    for (const auto& event : events) {
+        if (event.id != JOBS_MSG_DELETED) continue;
+        const Json deletion = event.Value();
+        if (deletion.at("index") != index) continue;
+        for (const auto& id : deletion.at("ids")) deleted.insert(id.get<std::string>());
+    }
+    return deleted;
 }
 
 std::set<std::string> JobIdsOf(const CouchPeer& peer, const std::string& db) {

@@ -55,6 +55,8 @@ struct JobsEvent {
 /// changes added, deletions removed, and every row dropped when the host is up and not resumed
 /// (its whole list follows).
 std::set<std::string> ListedJobIds(const std::vector<JobsEvent>& events);
+/// The job ids that the deletion events among `events` name for host `index`.
+std::set<std::string> DeletedJobIds(const std::vector<JobsEvent>& events, int index = 0);
 /// The ids of the documents of `db` other than design documents.
 std::set<std::string> JobIdsOf(const CouchPeer& peer, const std::string& db);
 

@@ -419,12 +419,43 @@ test('deleting jobs: offered on the first host only, confirmed by workstation an
   equal($('.delete-slot .confirm').firstChild.textContent, 'Delete 2 jobs of Speedmaster XL: job-000256, job-000253?', 'confirmation');
   $('.delete-slot .confirm button.danger').click();
   await settle();
-  equal(JSON.parse(lastCall('DeleteJobs')[0]), ['job-000256', 'job-000253'], 'ids of the selected rows');
-  host.commit('DeleteJobs', ['job-000256', 'job-000253']);
+  equal(JSON.parse(lastCall('DeleteJobs')[0]), { thread: 0, ids: ['job-000256', 'job-000253'] }, 'ids of the selected rows, of their host');
+  host.commit('DeleteJobs', { ip: '127.0.0.2', index: 0, ids: ['job-000256', 'job-000253'] });
   host.commit('setLanguage', language);
   await settle();
   equal([rowOf('0:job-000256'), rowOf('0:job-000253')], [null, null], 'the first host\'s rows removed');
   check(rowOf('1:job-000256') && rowOf('1:job-000253'), 'the second host\'s rows stay');
+});
+
+test('a deletion removes the rows of the host that reports it, also where hosts hold the same job ids', async () => {
+  const ids = ['shared-1', 'shared-2', 'shared-3'];
+  const all = ['0:shared-1', '0:shared-2', '0:shared-3', '1:shared-1', '1:shared-2', '1:shared-3'];
+  const without = (...gone) => all.filter((key) => !gone.includes(key));
+  const cases = [
+    ['a job deleted on the second press', { ip: '127.0.0.3', index: 1, ids: ['shared-2'] }, without('1:shared-2')],
+    ['jobs deleted on the first press', { ip: '127.0.0.2', index: 0, ids: ['shared-1', 'shared-3'] }, without('0:shared-1', '0:shared-3')],
+    ['ids alone: jobs of the first press', ['shared-3'], without('0:shared-3')],
+    ['a report that names no host removes nothing', { ids: ['shared-1'] }, all],
+  ];
+  const search = $('input.search');
+  const searchFor = (text) => {
+    search.value = text;
+    search.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const shownKeys = () => $$('table.jobs tbody tr[data-key]').map((row) => row.dataset.key).sort();
+  searchFor('shared-');
+  try {
+    for (const [what, report, expected] of cases) {
+      host.commit('LoadJobs', [0, 1].flatMap((thread) => ids.map((id, i) => ({ ...sample.jobRow(700 + i, thread), _id: id }))));
+      host.commit('DeleteJobs', report);
+      await settle();
+      equal(shownKeys(), expected, what);
+    }
+  } finally {
+    for (const index of [0, 1]) host.commit('DeleteJobs', { index, ids });
+    searchFor('');
+    await settle();
+  }
 });
 
 test('closing while a report is made or mailed asks in the page\'s language: wait, or close and drop it', async () => {
@@ -639,6 +670,37 @@ test('behind another screen the job list takes no room and no clicks; back again
     check($('table.jobs').checkVisibility(), `back from ${screen}: the job list is shown`);
     equal(JSON.stringify(firstRow()), JSON.stringify(before), `back from ${screen}: the rows where they were`);
   }
+});
+
+test('the job table by keyboard: one row in the Tab order, arrows, Home and End move the focus, Enter opens', async () => {
+  await show('jobs');
+  const shownRows = () => $$('table.jobs tbody tr[data-key]');
+  const stops = () => shownRows().filter((row) => row.tabIndex === 0).map((row) => row.dataset.key);
+  const press = (key) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  equal(stops(), [shownRows()[0].dataset.key], 'the first row is the table\'s stop');
+  shownRows()[0].focus();
+  const last = shownRows().length - 1;
+  const steps = [['ArrowDown', 1], ['ArrowDown', 2], ['ArrowUp', 1], ['End', last], ['ArrowDown', last], ['Home', 0], ['ArrowUp', 0],
+    ['ArrowDown', 1], ['ArrowDown', 2]];
+  for (const [key, at] of steps) {
+    press(key);
+    const focused = shownRows().indexOf(document.activeElement);
+    equal([focused, stops()], [at, [shownRows()[at].dataset.key]], `${key} to row ${at}`);
+  }
+
+  // A newer job arrives on top: the focus stays with its job, one row further down.
+  const focusedKey = document.activeElement.dataset.key;
+  host.commit('LoadJobs', [sample.jobRow(990, 0)]);
+  await settle();
+  equal(shownRows()[0].dataset.key, '0:job-000990', 'the new job on top');
+  equal([document.activeElement.dataset.key, shownRows().indexOf(document.activeElement), stops()], [focusedKey, 3, [focusedKey]],
+    'the focus with its job');
+  press('Enter');
+  const request = JSON.parse(lastCall('LoadJob')[0]);
+  equal(`${request.thread}:${request.name}`, focusedKey, 'Enter opens the focused row\'s job');
+  host.commit('DeleteJobs', { index: 0, ids: ['job-000990'] });
+  await show('jobs');
+  window.scrollTo(0, 0);   // the focus moved took the page down with it
 });
 
 test('opening a job loads it with its sheets and shows its record', async () => {
@@ -946,6 +1008,73 @@ test('live updates leave the report dialog as the user left it: typed text, open
   equal([email.value, server.value], ['buyer@customer.example', 'mail.shop'], 'typed text');
   check($('.dialog-box details').open, 'mail server section still open');
   check(document.activeElement === server, 'focus stays in the field');
+  await closeDialog();
+});
+
+test('an open dialog holds the focus: Tab goes round its controls, nothing behind takes it, closing gives it back', async () => {
+  const opener = $('.job-header button.primary');
+  opener.focus();
+  opener.click();
+  await settle();
+  const controlsOf = (box) => [...box.querySelectorAll('button, input, select, summary')]
+    .filter((control) => !control.disabled && control.checkVisibility());
+  const press = (shiftKey) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true }));
+  const round = (box, shiftKey) => {
+    const controls = controlsOf(box);
+    const visited = [];
+    for (let i = 0; i < controls.length; i += 1) {
+      press(shiftKey);
+      visited.push(controls.indexOf(document.activeElement));
+    }
+    return visited;
+  };
+  const box = $('.dialog-box');
+  check(document.activeElement === box.querySelector('.form select'), 'the focus starts on the report type');
+  const count = controlsOf(box).length;
+  const start = controlsOf(box).indexOf(document.activeElement);
+  const forward = Array.from({ length: count }, (_, i) => (start + 1 + i) % count);
+  equal(round(box, false), forward, 'Tab visits every control once and comes back');
+  equal(round(box, true), Array.from({ length: count }, (_, i) => (start - 1 - i + count) % count), 'Shift+Tab the other way round');
+
+  for (const behind of [$('.sheets .chip'), $('[data-screen="settings"]')]) {
+    behind.focus();
+    check(box.contains(document.activeElement), `${behind.textContent}: the focus goes back into the dialog`);
+  }
+
+  // The title bar stays above the dialog: its window buttons take clicks, its screen tabs do not.
+  const hitAt = (element) => {
+    const area = element.getBoundingClientRect();
+    return document.elementFromPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+  };
+  document.body.style.minWidth = '0';  // the page as wide as the window, the title bar's buttons in sight
+  window.scrollTo(0, 0);
+  try {
+    equal([$('.topbar .icon.close'), $('.topbar .icon')].map((button) => hitAt(button) === button), [true, true], 'window buttons');
+    check(!hitAt($('[data-screen="settings"]'))?.closest('button'), 'no screen tab');
+  } finally {
+    document.body.style.minWidth = '';
+  }
+
+  // A question over the dialog holds the focus until it is answered, then the dialog again.
+  const inDialog = $('.dialog-box input[type="text"]');
+  inDialog.focus();
+  host.event('CloseDuringReport');
+  await settle();
+  const question = $('.close-question');
+  check(document.activeElement === question.querySelector('button.primary'), 'the question takes the focus');
+  equal(round(question, false).map((at) => controlsOf(question)[at].className), ['danger', 'primary'], 'Tab stays in the question');
+  question.querySelector('button.primary').click();
+  await settle();
+  check(document.activeElement === inDialog, 'back where it was in the dialog');
+  await closeDialog();
+  check(document.activeElement === opener, 'back on the button that opened the dialog');
+
+  // Another language builds the dialog anew: the new one takes the focus.
+  await openDialog();
+  const before = $('.dialog-box');
+  host.commit('setLanguage', { ...state.language });
+  await settle();
+  check($('.dialog-box') !== before && $('.dialog-box').contains(document.activeElement), 'a dialog built anew takes the focus');
   await closeDialog();
 });
 

@@ -30,9 +30,9 @@ export function persistJobSorting(field, direction) {
   call('PersistJobSorting', { field, direction });
 }
 
-/** Deletes jobs of the first host, the one whose worker deletes (ids of other hosts never go). */
-export function deleteJobs(ids) {
-  if (ids.length > 0) call('DeleteJobs', ids);
+/** Deletes jobs of host `thread`: hosts may hold jobs of the same ids. */
+export function deleteJobs(thread, ids) {
+  if (ids.length > 0) call('DeleteJobs', { thread, ids });
 }
 
 /** Daily results from `piechart_past_days` days ago. */

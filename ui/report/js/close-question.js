@@ -4,6 +4,7 @@ import { h, renderWhenChanged } from './dom.js';
 import { t } from './i18n.js';
 import { state, update } from './store.js';
 import * as actions from './actions.js';
+import { modalFocus } from './modal-focus.js';
 
 /** The host's event "CloseDuringReport". */
 export function askBeforeClosing(s) {
@@ -28,5 +29,11 @@ function question() {
 /** Renders the question into `container`; answers the function that follows the store. */
 export function mount(container) {
   const render = renderWhenChanged(container, question);
-  return (s) => render([s.ui.closeQuestion, s.language]);
+  // The focus starts on waiting, the answer that loses nothing.
+  const focus = modalFocus(container, (layer) => layer.querySelector('button.primary'));
+  return (s) => {
+    render([s.ui.closeQuestion, s.language]);
+    if (s.ui.closeQuestion) focus.open();
+    else focus.close();
+  };
 }

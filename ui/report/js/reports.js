@@ -86,9 +86,12 @@ const commits = {
     s.jobs.apply(arrayOf(value));
     s.jobsVersion = s.jobs.version;
   },
-  // Deletions are made through the first host's worker, and the report names no host.
+  // Each host reports the deletions of its own jobs ({ip, index, ids}); hosts may hold jobs
+  // of the same ids. A bare list of ids names jobs of the first host.
   DeleteJobs: (s, value) => {
-    s.jobs.remove(arrayOf(value), 0);
+    const report = Array.isArray(value) ? { index: 0, ids: value } : objectOf(value);
+    if (!Number.isInteger(report.index)) return;
+    s.jobs.remove(arrayOf(report.ids), report.index);
     s.jobsVersion = s.jobs.version;
   },
   SetDailyReportData: (s, value) => {

@@ -10,7 +10,7 @@ import { dateTime, duration, number, text, colourClass } from '../format.js';
 import * as actions from '../actions.js';
 
 export const ROWS_PER_PAGE = 100;
-// Jobs are deleted through the worker of the first host, so only its rows offer deletion.
+// Only the rows of the first host offer deletion, and its confirmation names that host.
 const DELETING_HOST = 0;
 const NAMED_JOBS = 10;
 
@@ -94,11 +94,16 @@ class JobRowView {
       h('td', { class: 'num' }, counted), h('td', { class: 'num' }, time)];
     [this.idCell] = this.cells;
     this.element = h('tr', {
+      tabindex: -1,
       onclick: (event) => {
         if (event.target.closest('input')) return;
-        actions.loadJob(this.row.threadId, this.row._id, '');
+        this.open();
       },
     }, this.checkCell, this.thumbCell, this.cells);
+  }
+
+  open() {
+    actions.loadJob(this.row.threadId, this.row._id, '');
   }
 
   select(checked) {
@@ -169,6 +174,65 @@ class PictureRequests {
   }
 }
 
+/** The keyboard in the job table, as in a desktop table: one row is the table's stop in the
+ *  Tab order (the row last focused, else the first), the arrow keys, Home and End move the
+ *  focus from row to row, and Enter opens the focused row's job. Only the shown page's rows
+ *  (at most ROWS_PER_PAGE) are elements: a move looks at those, never at the whole list. */
+class RowKeys {
+  constructor(body, views) {
+    this.body = body;
+    this.views = views;
+    this.activeKey = '';
+    body.addEventListener('focusin', (event) => {
+      const view = this.viewOf(event.target);
+      if (view) this.activate(view);
+    });
+    body.addEventListener('keydown', (event) => this.onKey(event));
+  }
+
+  viewOf(element) {
+    return this.views.find((view) => view.element === element && view.element.parentNode === this.body);
+  }
+
+  shown() {
+    return this.views.filter((view) => view.element.parentNode === this.body);
+  }
+
+  activate(view) {
+    for (const other of this.shown()) setText(other.element, 'tabIndex', other === view ? 0 : -1);
+    this.activeKey = rowKey(view.row);
+  }
+
+  /** After the rows were shown anew: the focus stays with its job where the job is still shown,
+   *  else on its place; the row of the job last focused stays the stop, else the first row. */
+  follow() {
+    const shown = this.shown();
+    if (shown.length === 0) return;
+    const focused = this.viewOf(document.activeElement);
+    const view = shown.find((candidate) => rowKey(candidate.row) === this.activeKey) ?? focused ?? shown[0];
+    this.activate(view);
+    if (focused && focused !== view) view.element.focus({ preventScroll: true });
+  }
+
+  onKey(event) {
+    const view = this.viewOf(event.target);
+    if (!view || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      view.open();
+      return;
+    }
+    const shown = this.shown();
+    const at = shown.indexOf(view);
+    const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: shown.length - 1 }[event.key];
+    if (to === undefined) return;
+    event.preventDefault();
+    const next = shown[Math.max(0, Math.min(shown.length - 1, to))];
+    this.activate(next);
+    next.element.focus();
+  }
+}
+
 /** Puts `child` into `parent` or takes it out. */
 function showIf(parent, child, shown) {
   if (shown && child.parentNode !== parent) parent.append(child);
@@ -215,7 +279,7 @@ function deleteBar(state, ids) {
   const named = ids.slice(0, NAMED_JOBS).join(', ') + (count > NAMED_JOBS ? ', …' : '');
   return h('span', { class: 'confirm' }, t('confirm_delete', { count: text(count), host: host?.name || host?.ip || '', jobs: named }),
     h('button', { class: 'danger', onclick: () => {
-      actions.deleteJobs(ids);
+      actions.deleteJobs(DELETING_HOST, ids);
       update((s) => { s.ui.selectedJobs = new Set(); s.ui.confirmDelete = false; });
     } }, t('delete')),
     h('button', { onclick: () => update((s) => { s.ui.confirmDelete = false; }) }, t('cancel')));
@@ -252,9 +316,13 @@ export function mount(container) {
   const tableHead = table.appendChild(h('thead'));
   const tableBody = table.appendChild(h('tbody'));
   const rowViews = [];
+  const rowKeys = new RowKeys(tableBody, rowViews);
   const pictures = new PictureRequests();
   const renderHead = renderWhenChanged(tableHead, () => headRow(lastState.sorting));
-  const renderBody = whenChanged(() => showRows(tableBody, rowViews, pictures, lastShown, lastState));
+  const renderBody = whenChanged(() => {
+    showRows(tableBody, rowViews, pictures, lastShown, lastState);
+    rowKeys.follow();
+  });
   // Buttons are rebuilt only when they change: one rebuilt between press and release loses the click.
   const renderDeleteBar = renderWhenChanged(deleteSlot, () => deleteBar(lastState, deletableIds(lastState)));
   const pager = new PagerView();

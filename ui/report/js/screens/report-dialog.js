@@ -7,6 +7,7 @@ import { objectOf, arrayOf, number } from '../format.js';
 import * as actions from '../actions.js';
 import { shownMeasurement } from './jobview.js';
 import { keptReportNotice } from '../kept-report.js';
+import { modalFocus } from '../modal-focus.js';
 
 const MAIL_SETTINGS_KEY = 'mvreport.mail';
 export const SHEET_REPORT = 'Sheet report';
@@ -162,11 +163,14 @@ function buildDialog(s) {
 
 export function mount(container) {
   let view = null;
+  // The focus starts on the report type, the first choice of the form.
+  const focus = modalFocus(container, (layer) => layer.querySelector('.form select'));
   return (s) => {
     const draft = s.ui.reportDialog ? s.ui.reportDraft : null;
     if (!draft) {
       if (view) container.replaceChildren();
       view = null;
+      focus.close();
       return;
     }
     if (view?.draft !== draft || view.language !== s.language) {
@@ -174,5 +178,6 @@ export function mount(container) {
       container.replaceChildren(view.root);
     }
     view.patch(s);
+    focus.open();
   };
 }
