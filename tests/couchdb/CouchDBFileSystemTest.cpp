@@ -62,8 +62,8 @@ TEST_F(CouchDBFileSystemTest, DocumentsAndTheirFoldersAreTheAccountsAloneWhateve
     const fs::path older = DocFile("morvena-central", "older");
     fs::create_directories(older.parent_path());
     WriteFile(older, "{}");
-    fs::permissions(older, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                               fs::perms::others_read);
+    fs::permissions(older,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const fs::path made = dir.Path() / "fresh" / "config" / "morvena-central";
     {
         const test::ScopedUmask open(0);

@@ -43,8 +43,8 @@ void GrantWriteByAcl(const fs::path& folder, std::uint16_t tag, std::uint32_t id
         std::uint16_t tag, permissions;
         std::uint32_t id;
     };
-    std::vector<Entry> entries = {{0x01, 7, 0xFFFFFFFF}, {tag, 7, id}, {0x04, 5, 0xFFFFFFFF},
-                                  {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}};
+    std::vector<Entry> entries = {
+        {0x01, 7, 0xFFFFFFFF}, {tag, 7, id}, {0x04, 5, 0xFFFFFFFF}, {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}};
     // The kernel takes the entries in the order of their tags.
     std::ranges::sort(entries, {}, &Entry::tag);
     std::vector<unsigned char> bytes = {2, 0, 0, 0};

@@ -116,8 +116,7 @@ std::string RunAs(const TestAccount& account, const std::function<std::string()>
     }
     ::close(pipeFds[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status)) return "ended: signal " + std::to_string(WTERMSIG(status));
     return answer;
 }
