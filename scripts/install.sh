@@ -35,7 +35,9 @@ caller=$(id -un)
 as_caller=()
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
   caller=$SUDO_USER
-  as_caller=(runuser -u "$caller" --)
+  # sudo leaves HOME at root's: the program keeps the account's own files in the account's home.
+  caller_home=$(getent passwd "$caller" | cut -d: -f6)
+  as_caller=(runuser -u "$caller" -- env HOME="$caller_home" USER="$caller" LOGNAME="$caller")
 fi
 
 apt_packages=(

@@ -60,8 +60,11 @@ check_sudo_install() {
   SUDO_USER=nobody ALLUSERSPROFILE=$allusers PATH="$work/bin:$PATH" MV_BUILD_DIR="$work/build" \
     bash "$copy/scripts/install.sh" "${share[@]}" --run > "$work/output" 2>&1
   local expected
-  for expected in "runuser -u nobody -- cmake --build" "runuser -u nobody -- bash scripts/run.sh"; do
-    grep -q "^$expected" "$work/calls" 2>/dev/null || fail "install.sh ${share[*]} did not run \"$expected\""
+  local home
+  home=$(getent passwd nobody | cut -d: -f6)
+  for expected in "cmake --build" "bash scripts/run.sh"; do
+    grep -q "^runuser -u nobody -- env HOME=$home .*$expected" "$work/calls" 2>/dev/null ||
+      fail "install.sh ${share[*]} did not run \"$expected\" as nobody in its home"
   done
   [ "$(stat -c %U "$copy/build")" = nobody ] || fail "install.sh ${share[*]} left the build folder to $(stat -c %U "$copy/build")"
 }
