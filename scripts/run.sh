@@ -46,12 +46,19 @@ install_shipped_files() {
   local ui=$allusers/Kaldo/ui/report
   local config=$allusers/Kaldo/report/config/morvena-central
   local lang=$documents/Kaldo/lang
-  # What is made here is the account's alone, or in a group's share (setgid) the group's too.
-  if [ -g "$allusers/Kaldo" ]; then umask 007; else umask 077; fi
-  mkdir -p "$ui" "$config" "$lang"
-  if [ -d ui/report ]; then cp -R ui/report/. "$ui/"; fi
-  cp app/data/default-config-report.json "$config/default-config-report.json"
-  if compgen -G "ui/lang/*.json" > /dev/null; then cp ui/lang/*.json "$lang/"; fi
+  # The language files are the account's alone; what goes into the all-users folder is too,
+  # unless that is a group's share (setgid), whose members may then replace it.
+  (
+    umask 077
+    mkdir -p "$lang"
+    if compgen -G "ui/lang/*.json" > /dev/null; then cp ui/lang/*.json "$lang/"; fi
+  )
+  (
+    if [ -g "$allusers/Kaldo" ]; then umask 007; else umask 077; fi
+    mkdir -p "$ui" "$config"
+    if [ -d ui/report ]; then cp -R --no-preserve=mode ui/report/. "$ui/"; fi
+    cp --no-preserve=mode app/data/default-config-report.json "$config/default-config-report.json"
+  )
   echo "run.sh: pages in $ui, configuration in $allusers/Kaldo/report, languages in $lang"
 }
 

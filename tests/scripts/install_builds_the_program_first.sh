@@ -98,5 +98,40 @@ if [ "$(id -u)" -eq 0 ]; then
   esac
 fi
 
+# Two operators in a group share run run.sh one after the other: both start the program and the
+# files they put in place stay the group's.
+if [ "$(id -u)" -eq 0 ]; then
+  prefix=mvs$$
+  trap 'userdel ${prefix}a 2>/dev/null; userdel ${prefix}b 2>/dev/null; groupdel ${prefix}g 2>/dev/null; rm -rf "$work"' EXIT
+  groupadd ${prefix}g
+  for operator in a b; do
+    useradd -M -U -s /usr/sbin/nologin -G ${prefix}g ${prefix}$operator
+    mkdir -p "$work/home-$operator"
+    chown ${prefix}$operator "$work/home-$operator"
+  done
+  shared=$work/shared
+  mkdir -p "$shared/Kaldo/ui" "$shared/Kaldo/report"
+  chown -R root:${prefix}g "$shared/Kaldo"
+  chmod -R 2770 "$shared/Kaldo"
+  # A program and a fixture that say who ran them; a CouchDB server that answers.
+  mkdir -p "$work/fake/app" "$work/fake/tools/fixture"
+  for stand_in in app/MVReport tools/fixture/mv-fixture; do
+    printf '#!/bin/sh\necho "$(id -un)" >> "%s/ran"\n' "$work" > "$work/fake/$stand_in"
+  done
+  printf '#!/bin/sh\nexit 0\n' > "$work/bin/curl"
+  chmod -R 755 "$work/fake" "$work/bin"
+  touch "$work/ran"
+  chmod 666 "$work/ran"
+  for operator in a b; do
+    if ! runuser -u ${prefix}$operator -- env -u XDG_DATA_HOME HOME="$work/home-$operator" ALLUSERSPROFILE="$shared" \
+      MV_BUILD_DIR="$work/fake" PATH="$work/bin:$PATH" bash "$repo/scripts/run.sh" > "$work/output" 2>&1; then
+      fail "run.sh as the operator $operator of a group share failed"
+    fi
+  done
+  [ "$(cat "$work/ran")" = "$(printf '%s\n' ${prefix}a ${prefix}b)" ] || fail "run.sh started: $(cat "$work/ran")"
+  got=$(owned "$shared/Kaldo/report/config/morvena-central/default-config-report.json")
+  [ "$got" = "${prefix}a:${prefix}g 660" ] || fail "the default configuration after run.sh in a group share: $got"
+fi
+
 [ "$failures" -eq 0 ] && echo "set-up scripts: pass"
 exit "$failures"
