@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <deque>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>

@@ -3,9 +3,9 @@
 #include "foundation/GroupShare.h"
 
 #include <atomic>
-#include <optional>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
