@@ -61,7 +61,8 @@ fs::path TAppFolders::LanguageFile(const std::string& code) const { return Langu
 fs::path TAppFolders::PDFSnapshotFile() const { return documents / "Kaldo" / "pdf_snapshot.json"; }
 
 fs::path TAppFolders::BrowserUserDataFolder(const std::string& programName) const {
-    return allUsersProfile / "Kaldo" / "ui" / programName;
+    // Several operators may share the all-users folder; each keeps a browser of its own.
+    return allUsersProfile / "Kaldo" / "ui" / (programName + "-" + AccountName());
 }
 
 }  // namespace mv

@@ -34,7 +34,7 @@ struct TAppFolders {
     std::filesystem::path LanguageFile(const std::string& code) const;
     /// <documents>/Kaldo/pdf_snapshot.json
     std::filesystem::path PDFSnapshotFile() const;
-    /// <all users>/Kaldo/ui/<program name>: the browser's profile.
+    /// <all users>/Kaldo/ui/<program name>-<account name>: the account's browser profile.
     std::filesystem::path BrowserUserDataFolder(const std::string& programName) const;
 };
 

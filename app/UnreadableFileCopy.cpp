@@ -44,7 +44,7 @@ std::optional<fs::path> KeepCopyBeside(const fs::path& file) {
             continue;
         }
         try {
-            detail::ReplaceFileAtomically(copy, bytes);
+            detail::ReplaceFileAtomically(copy, bytes, detail::FileAccess::Private);
             return copy;
         } catch (const fs::filesystem_error&) {
             return std::nullopt;

@@ -1,7 +1,9 @@
 #include "couchdb/CouchDBFileSystem.h"
 
 #include "foundation/BoundedJson.h"
+#include "foundation/OwnFolders.h"
 #include "foundation/TStr.h"
+#include "foundation/detail/AtomicFile.h"
 
 #include <stdexcept>
 
@@ -28,7 +30,7 @@ std::string IdOf(const CouchJson& doc) {
 
 TCouchDBFileSystem::TCouchDBFileSystem(const std::string& rootDocsPath) : root_(rootDocsPath) {
     if (root_.empty() || root_.back() != '/') root_ += '/';
-    std::filesystem::create_directories(root_);
+    MakeOwnFolder(root_);
 }
 
 std::filesystem::path TCouchDBFileSystem::DatabaseFolder(const std::string& dbName) const {
@@ -43,7 +45,7 @@ std::filesystem::path TCouchDBFileSystem::DocumentFile(const std::string& dbName
 
 CouchJson TCouchDBFileSystem::GetDocument(const std::string& dbName, const std::string& docId) {
     try {
-        std::filesystem::create_directories(DocumentFile(dbName, docId).parent_path());
+        MakeOwnFolder(DocumentFile(dbName, docId).parent_path());
         return ReadDocument(dbName, docId);
     } catch (const std::exception&) {
         return CouchJson::object();
@@ -83,8 +85,10 @@ bool TCouchDBFileSystem::IsDocumentAvailable(const std::string& dbName, const st
 
 CouchJson TCouchDBFileSystem::SaveDocument(const std::string& dbName, CouchJson& doc) {
     std::filesystem::path file = DocumentFile(dbName, IdOf(doc));
-    std::filesystem::create_directories(file.parent_path());
-    TStr(doc.dump(kIndent)).WriteUnicodeSafe(file);
+    MakeOwnFolder(file.parent_path());
+    // Documents hold passwords (the mail account's): nobody but the account, or the members of
+    // the group the folder is shared with, reads them.
+    detail::ReplaceFileAtomically(file, doc.dump(kIndent), detail::FileAccess::Private);
     return CouchJson::object();
 }
 

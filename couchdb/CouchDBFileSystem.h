@@ -5,7 +5,9 @@
 // and saving whole documents do anything; every other operation answers its empty value.
 //
 // Database names and document ids are used as folder and file names unchanged; a name that
-// would reach outside the root (a path separator, "." or "..", NUL) is refused.
+// would reach outside the root (a path separator, "." or "..", NUL) is refused. Folders are
+// made as the account's own (MakeOwnFolder) and documents are readable by the account alone, or
+// by the members of the group whose share holds them.
 
 #include "couchdb/ICouchDB.h"
 
@@ -27,7 +29,8 @@ public:
 
 class TCouchDBFileSystem final : public ICouchDB {
 public:
-    /// Creates the root folder (with its parents) when it does not exist.
+    /// Creates the root folder (with its parents) when it does not exist. Throws EUnsafePath for
+    /// a folder that another account owns or may change.
     explicit TCouchDBFileSystem(const std::string& rootDocsPath);
 
     /// The root folder, ending in "/".
@@ -47,7 +50,8 @@ public:
     /// Whether the document's file exists. Creates nothing.
     bool IsDocumentAvailable(const std::string& dbName, const std::string& docId) override;
     /// Writes the document unchanged to the file named by its "_id" and answers {}. The file is
-    /// replaced atomically. Throws for a refused name or a failure of the file system.
+    /// replaced atomically and made private (0600; 0660 of the share's group in a group share).
+    /// Throws for a refused name or a failure of the file system.
     CouchJson SaveDocument(const std::string& dbName, CouchJson& doc) override;
     /// SaveDocument, then "1".
     std::string SaveDocumentRev(const std::string& dbName, CouchJson& doc) override;

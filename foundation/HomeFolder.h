@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace mv {
 
@@ -8,5 +9,8 @@ namespace mv {
 /// the password database gives for the account. Never a shared folder such as /tmp: throws
 /// std::runtime_error when neither names one.
 std::filesystem::path UserHomeFolder();
+
+/// The account's name in the password database, else its number.
+std::string AccountName();
 
 }  // namespace mv

@@ -1,7 +1,11 @@
 #include "foundation/OwnFolders.h"
 
+#include "foundation/GroupShare.h"
+
 #include <cerrno>
 #include <deque>
+#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -30,17 +34,38 @@ constexpr int kMaxFoldersMade = 256;
 bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
 // Another account could rename or replace what the folder holds, unless the folder lets
-// nobody touch the entries of others (the sticky bit, as on /tmp).
-bool OthersMayChange(const struct stat& folder) {
+// nobody touch the entries of others (the sticky bit, as on /tmp). The members of a group the
+// account is in are no other accounts here: an administrator shared the folder with them.
+bool OthersMayChange(const fs::path& path, const struct stat& folder) {
     if (folder.st_mode & S_ISVTX) return false;
     if (folder.st_mode & S_IWOTH) return true;
-    return (folder.st_mode & S_IWGRP) && folder.st_gid != ::getegid();
+    if ((folder.st_mode & S_IWGRP) && !AccountInGroup(folder.st_gid)) return true;
+    return AclLetsOthersWrite(path);
 }
 
-// The folder written into is the account's own; those on the way there may be root's.
+// The folder written into is the account's own or a share of its group; those on the way
+// there may also be root's.
 void CheckFolder(const fs::path& path, const struct stat& folder, bool last) {
-    if (last ? folder.st_uid != ::geteuid() : !TrustedOwner(folder.st_uid)) Refuse(kForeignFolder, path);
-    if (OthersMayChange(folder)) Refuse(kOpenFolder, path);
+    const bool owned = last ? folder.st_uid == ::geteuid() : TrustedOwner(folder.st_uid);
+    if (!owned && !IsGroupShare(folder)) Refuse(kForeignFolder, path);
+    if (OthersMayChange(path, folder)) Refuse(kOpenFolder, path);
+}
+
+// A new folder is the account's alone, or in a share the group's as its parent is, whatever
+// the umask.
+void MakeFolder(const fs::path& parent, const fs::path& folder) {
+    if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0) {
+        if (errno == EEXIST) return;
+        ThrowSystemError("Cannot create folder", folder, errno);
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) ThrowSystemError("Cannot create folder", folder, errno);
+    const std::optional<gid_t> group = ShareGroupOf(parent);
+    int error = 0;
+    if (group && ::fchown(fd, static_cast<uid_t>(-1), *group) != 0) error = errno;
+    if (error == 0 && ::fchmod(fd, group ? kSharedFolderMode : kPrivateFolderMode) != 0) error = errno;
+    ::close(fd);
+    if (error != 0) ThrowSystemError("Cannot create folder", folder, error);
 }
 
 std::deque<std::string> PartsOf(const fs::path& path) {
@@ -100,8 +125,7 @@ void MakeOwnFolder(const fs::path& folder) {
         const CheckedPath checked = Check(folder);
         if (checked.missing.empty()) return;
         // One folder at a time, each checked before the next is made in it.
-        const fs::path next = checked.existing / checked.missing.front();
-        if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST) ThrowSystemError("Cannot create folder", next, errno);
+        MakeFolder(checked.existing, checked.existing / checked.missing.front());
     }
     ThrowSystemError("Cannot create folder", folder, ELOOP);
 }

@@ -4,6 +4,9 @@
 // to the account or to root, none may be changed by another account (unless, like /tmp, it
 // lets nobody touch what others made), and no symbolic link of another account is followed.
 // Another account can then neither plant a link where the program writes nor swap a folder.
+// The one exception is a share an administrator made for a group the account is a member of
+// (GroupShare.h): its members may change it, nobody else may, not even by an access-control
+// list entry.
 
 #include <filesystem>
 #include <stdexcept>
@@ -21,7 +24,8 @@ public:
 /// EUnsafePath, or std::filesystem::filesystem_error when a folder cannot be examined.
 void CheckOwnFolder(const std::filesystem::path& folder);
 
-/// CheckOwnFolder, then creates the missing folders (owned by the account) and checks them.
+/// CheckOwnFolder, then creates the missing folders (owned by the account) and checks them. A
+/// new folder is 0700, or 2770 and of the share's group inside a group share, whatever the umask.
 void MakeOwnFolder(const std::filesystem::path& folder);
 
 /// MakeOwnFolder of the file's folder; the file itself must not be a link of another account.

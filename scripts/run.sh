@@ -5,15 +5,33 @@
 # and stopped again when the program ends.
 #
 # Folders: ALLUSERSPROFILE (default /var/lib) holds Kaldo/ui/report/ and Kaldo/report/;
-# XDG_DOCUMENTS_DIR (default ~/Documents) holds Kaldo/lang/.
+# XDG_DOCUMENTS_DIR (default ~/Documents) holds Kaldo/lang/. When the account can use no
+# Kaldo folder in /var/lib (none was prepared for it by install.sh), the all-users folder is
+# its own ${XDG_DATA_HOME:-~/.local/share} instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${MV_BUILD_DIR:-$root/build}
-allusers=${ALLUSERSPROFILE:-/var/lib}
 # The home folder as the program takes it: HOME, else the account's entry in the password database.
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 documents=${XDG_DOCUMENTS_DIR:-$home/Documents}
+
+# Whether the account may write `folder`, or make it in the nearest folder that exists.
+can_write() {
+  local folder=$1
+  while [ ! -e "$folder" ]; do folder=$(dirname "$folder"); done
+  [ -d "$folder" ] && [ -w "$folder" ] && [ -x "$folder" ]
+}
+
+if [ -n "${ALLUSERSPROFILE:-}" ]; then
+  allusers=$ALLUSERSPROFILE
+elif can_write /var/lib/Kaldo/ui/report && can_write /var/lib/Kaldo/report/config/morvena-central; then
+  allusers=/var/lib
+else
+  allusers=${XDG_DATA_HOME:-$home/.local/share}
+  echo "run.sh: /var/lib/Kaldo is not prepared for $(id -un) (sudo ./scripts/install.sh does it); using $allusers"
+fi
+export ALLUSERSPROFILE=$allusers
 program=$build/app/MVReport
 fixture=$build/tools/fixture/mv-fixture
 
@@ -28,10 +46,19 @@ install_shipped_files() {
   local ui=$allusers/Kaldo/ui/report
   local config=$allusers/Kaldo/report/config/morvena-central
   local lang=$documents/Kaldo/lang
-  mkdir -p "$ui" "$config" "$lang"
-  if [ -d ui/report ]; then cp -R ui/report/. "$ui/"; fi
-  cp app/data/default-config-report.json "$config/default-config-report.json"
-  if compgen -G "ui/lang/*.json" > /dev/null; then cp ui/lang/*.json "$lang/"; fi
+  # The language files are the account's alone; what goes into the all-users folder is too,
+  # unless that is a group's share (setgid), whose members may then replace it.
+  (
+    umask 077
+    mkdir -p "$lang"
+    if compgen -G "ui/lang/*.json" > /dev/null; then cp ui/lang/*.json "$lang/"; fi
+  )
+  (
+    if [ -g "$allusers/Kaldo" ]; then umask 007; else umask 077; fi
+    mkdir -p "$ui" "$config"
+    if [ -d ui/report ]; then cp -R --no-preserve=mode ui/report/. "$ui/"; fi
+    cp --no-preserve=mode app/data/default-config-report.json "$config/default-config-report.json"
+  )
   echo "run.sh: pages in $ui, configuration in $allusers/Kaldo/report, languages in $lang"
 }
 

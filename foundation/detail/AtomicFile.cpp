@@ -1,8 +1,11 @@
 #include "foundation/detail/AtomicFile.h"
 
+#include "foundation/GroupShare.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -33,6 +36,8 @@ private:
     int fd_;
 };
 
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
 [[noreturn]] void ThrowWriteError(const fs::path& target, int error) {
     throw fs::filesystem_error("Cannot write file", target, std::error_code(error, std::generic_category()));
 }
@@ -60,13 +65,13 @@ int RefusalToReplace(const fs::path& target) {
 
 /// Creates a new temporary file beside `target`; answers its path and descriptor. Its name is
 /// short whatever the target's, so that any name the file system takes can be written.
-std::pair<fs::path, int> CreateTemporaryBeside(const fs::path& target) {
+std::pair<fs::path, int> CreateTemporaryBeside(const fs::path& target, mode_t mode = 0666) {
     static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path temporary =
             folder / (".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return {temporary, fd};
         if (errno != EEXIST) ThrowWriteError(target, errno);
     }
@@ -86,15 +91,30 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 void SyncFolder(const fs::path& file) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-/// Writes and syncs the temporary file; answers 0 or the error number.
-int FillTemporary(int fd, const fs::path& target, std::string_view bytes) {
+/// The permissions of the written file: the earlier file's or the new one's as `access` asks,
+/// in a group share with read and write for the share's group. Answers 0 or the error number.
+int SetPermissions(int fd, const fs::path& target, FileAccess access) {
+    const std::optional<gid_t> shareGroup = ShareGroupOf(FolderOf(target));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    mode_t mode = info.st_mode & 07777;
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) return errno;
+    if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+    if (access == FileAccess::Private) mode = shareGroup ? kSharedFileMode : kPrivateFileMode;
+    else if (shareGroup) mode |= S_IRGRP | S_IWGRP;
+    if (shareGroup && info.st_gid != *shareGroup && ::fchown(fd, static_cast<uid_t>(-1), *shareGroup) != 0)
+        return errno;
+    if (mode != (info.st_mode & 07777) && ::fchmod(fd, mode) != 0) return errno;
+    return 0;
+}
+
+/// Writes and syncs the temporary file; answers 0 or the error number.
+int FillTemporary(int fd, const fs::path& target, std::string_view bytes, FileAccess access) {
+    if (int error = SetPermissions(fd, target, access)) return error;
     if (int error = WriteAll(fd, bytes)) return error;
     if (::fsync(fd) != 0) return errno;
     return 0;
@@ -151,12 +171,13 @@ void MoveFileOver(const fs::path& from, const fs::path& to) {
     SyncFolder(to);
 }
 
-void ReplaceFileAtomically(const fs::path& requested, std::string_view bytes) {
+void ReplaceFileAtomically(const fs::path& requested, std::string_view bytes, FileAccess access) {
     const fs::path target = ResolveLinks(requested);
     if (int refusal = RefusalToReplace(target)) ThrowWriteError(requested, refusal);
-    auto [temporary, rawFd] = CreateTemporaryBeside(target);
+    // A secret is never readable by others, not even for the moment before its mode is set.
+    auto [temporary, rawFd] = CreateTemporaryBeside(target, access == FileAccess::Private ? kPrivateFileMode : 0666);
     FileDescriptor fd(rawFd);
-    int error = FillTemporary(fd.get(), target, bytes);
+    int error = FillTemporary(fd.get(), target, bytes, access);
     if (fd.Close() != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {

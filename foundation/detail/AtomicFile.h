@@ -5,11 +5,23 @@
 
 namespace mv::detail {
 
+/// Who may read a file that is written.
+enum class FileAccess {
+    /// A new file is made as the umask says; an existing file keeps its permissions.
+    Ordinary,
+    /// The file holds secrets: it is the account's alone (0600), whatever the umask and
+    /// whatever its permissions were.
+    Private,
+};
+
 /// Makes `bytes` the whole content of `target` by writing a temporary file in the same
 /// folder, syncing it and renaming it over `target`: a failure never loses the earlier
-/// content. An existing file keeps its permissions; a symbolic link is written through; a
-/// read-only file is refused and left as it is. Throws std::filesystem::filesystem_error.
-void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+/// content. The file's permissions follow `access`; in a group share (GroupShare.h) the file
+/// belongs to the share's group and its members may read and replace it (0660 when private).
+/// A symbolic link is written through; a read-only file is refused and left as it is. Throws
+/// std::filesystem::filesystem_error.
+void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                           FileAccess access = FileAccess::Ordinary);
 
 /// Writes `bytes` as the whole content of `file` (created or truncated, a symbolic link written
 /// through). A file that could not be written whole is removed, so that no part of it passes

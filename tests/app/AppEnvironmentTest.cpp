@@ -50,7 +50,9 @@ TEST(AppFoldersTest, FoldersFollowTheEnvironment) {
               "/srv/profile/Kaldo/report/config/morvena-central/default-config-report.json");
     EXPECT_EQ(folders.LanguageFile("de"), "/home/op/Docs/Kaldo/lang/de.json");
     EXPECT_EQ(folders.PDFSnapshotFile(), "/home/op/Docs/Kaldo/pdf_snapshot.json");
-    EXPECT_EQ(folders.BrowserUserDataFolder("MVReport"), "/srv/profile/Kaldo/ui/MVReport");
+    // Each account that shares the all-users folder has a browser profile of its own.
+    EXPECT_EQ(folders.BrowserUserDataFolder("MVReport"),
+              "/srv/profile/Kaldo/ui/MVReport-" + std::string(::getpwuid(::getuid())->pw_name));
 }
 
 TEST(AppFoldersTest, DefaultsWithoutTheVariables) {

@@ -4,9 +4,14 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "foundation/OwnFolders.h"
+#include "tests/support/TestAccounts.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mv::test {
@@ -91,6 +96,75 @@ TEST_F(AppOwnFoldersTest, ADataFolderOfAnotherAccountStopsTheStart) {
     } catch (const EUnsafePath& e) {
         EXPECT_EQ(std::string(e.what()), "Folder of another account: " + data.string());
     }
+}
+
+// The all-users folder shared with the operators' group as an administrator shares it (root's,
+// setgid, 2770): every operator works with the one configuration, no other account reads it.
+TEST(AppSharedSetupTest, OperatorsOfTheGroupShareTheConfigurationThatNoOtherAccountReads) {
+    if (!RunsAsRoot()) GTEST_SKIP() << "making accounts and acting as them needs root";
+    const TestAccounts accounts(2, 1);
+    const TempDir root{"mv-shared-setup"};
+    fs::permissions(root.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const fs::path allUsers = root.Path() / "allusers";
+    const TAppFolders shared{allUsers, {}};
+    for (fs::path folder = shared.DefaultConfigFile().parent_path(); folder != root.Path();
+         folder = folder.parent_path()) {
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 0, folder == allUsers ? 0 : accounts.Group()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), folder == allUsers ? 0755 : 02770), 0);
+    }
+    WriteFile(shared.DefaultConfigFile(), AppFolderFixture::DefaultConfig().dump());
+    ASSERT_EQ(::chmod(shared.DefaultConfigFile().c_str(), 0640), 0);
+    ASSERT_EQ(::chown(shared.DefaultConfigFile().c_str(), 0, accounts.Group()), 0);
+    const fs::path stored = shared.ConfigStoreRoot() / "morvena-central" / "config-report.json";
+
+    auto withHosts = [](const std::vector<std::string>& addresses) {
+        Json config = AppFolderFixture::DefaultConfig();
+        for (const auto& address : addresses) config["remote_hosts"].push_back({{"name", ""}, {"ip", address}});
+        return config.dump();
+    };
+    // Starts the program as the account, saves `hosts` when there are any and answers the
+    // hosts it started with and its messages.
+    auto starts = [&](const TestAccount& account, std::vector<std::string> hosts) {
+        return [&, hosts] {
+            tasks::MainLoop loop;
+            AppUnderTest under(loop, TAppFolders{allUsers, root.Path() / account.name});
+            std::string answer;
+            for (const auto& host : under.app->Config().remote_hosts) answer += host.ip + " ";
+            if (!hosts.empty()) under.Call("SaveConfig", withHosts(hosts));
+            for (const auto& message : under.page.Messages()) answer += "message: " + message;
+            return answer;
+        };
+    };
+    const struct {
+        const char* name;
+        const TestAccount& account;
+        std::function<std::string()> work;
+        std::string answer;
+    } cases[] = {
+        {"the first operator starts and adds a press", accounts.Member(0),
+         starts(accounts.Member(0), {"press-a.local"}), ""},
+        {"the second operator starts with it and adds one", accounts.Member(1),
+         starts(accounts.Member(1), {"press-a.local", "press-b.local"}), "press-a.local "},
+        {"the first operator starts again with both", accounts.Member(0), starts(accounts.Member(0), {}),
+         "press-a.local press-b.local "},
+        {"an account outside the group reads the configuration", accounts.Outsider(0),
+         [&] {
+             const int fd = ::open(stored.c_str(), O_RDONLY | O_CLOEXEC);
+             if (fd >= 0) ::close(fd);
+             return std::string(fd >= 0 ? "read" : std::strerror(errno));
+         },
+         std::strerror(EACCES)},
+        {"an account outside the group starts", accounts.Outsider(0), starts(accounts.Outsider(0), {}),
+         "thrown: Folder that other accounts may change: " + (allUsers / "Kaldo").string()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunAs(c.account, c.work), c.answer) << c.name;
+
+    struct stat info {};
+    ASSERT_EQ(::stat(stored.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0660u) << "the group's members may replace it, nobody else reads it";
+    EXPECT_EQ(info.st_gid, accounts.Group());
 }
 
 }  // namespace

@@ -89,8 +89,11 @@ void AppFolderFixture::WriteLanguage(const std::string& code, const std::string&
 }
 
 AppUnderTest::AppUnderTest(tasks::MainLoop& mainLoop, const AppFolderFixture& folders)
+    : AppUnderTest(mainLoop, folders.Folders()) {}
+
+AppUnderTest::AppUnderTest(tasks::MainLoop& mainLoop, const TAppFolders& folders)
     : loop(mainLoop), dialogs(mainLoop.Context()) {
-    app = std::make_unique<TAppMVReport>("file:///ui/index.html#", folders.Folders(),
+    app = std::make_unique<TAppMVReport>("file:///ui/index.html#", folders,
                                          TAppMVReportServices{loop, dialogs, desktop,
                                                               [this](TAppMVReport&) {
                                                                   auto made = std::make_unique<RecordingProducer>();

@@ -121,6 +121,7 @@ private:
 /// The application object with recording stand-ins around it.
 struct AppUnderTest {
     AppUnderTest(tasks::MainLoop& loop, const AppFolderFixture& folders);
+    AppUnderTest(tasks::MainLoop& loop, const TAppFolders& folders);
     ~AppUnderTest();
 
     /// Calls the page operation `name` through the registry, as the web view host does:

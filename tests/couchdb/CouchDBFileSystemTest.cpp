@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace mv {
 namespace {
@@ -53,6 +54,29 @@ TEST_F(CouchDBFileSystemTest, SavesTheDocumentUnchangedAsIndentedUtf8AndReadsItB
     CouchJson read = store.GetDocument("morvena-central", "config-report");
     EXPECT_EQ(read, original);
     EXPECT_EQ(read.begin().key(), "_id") << "member order kept";
+}
+
+// The configuration document holds the mail account's password.
+TEST_F(CouchDBFileSystemTest, DocumentsAndTheirFoldersAreTheAccountsAloneWhateverTheUmask) {
+    // A document written before by an older program, readable by every account.
+    const fs::path older = DocFile("morvena-central", "older");
+    fs::create_directories(older.parent_path());
+    WriteFile(older, "{}");
+    fs::permissions(older,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const fs::path made = dir.Path() / "fresh" / "config" / "morvena-central";
+    {
+        const test::ScopedUmask open(0);
+        TCouchDBFileSystem fresh(made.parent_path().string());
+        CouchJson doc = {{"_id", "config-report"}, {"smtp_password", "secret"}};
+        fresh.SaveDocument("morvena-central", doc);
+        CouchJson again = {{"_id", "older"}, {"smtp_password", "secret"}};
+        store.SaveDocument("morvena-central", again);
+    }
+    for (const fs::path& folder : {made.parent_path().parent_path(), made.parent_path(), made})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    for (const fs::path& file : {made / "config-report.json", older})
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write) << file;
 }
 
 TEST_F(CouchDBFileSystemTest, ADocumentWithoutIdGoesToTheFileNamedDotJson) {

@@ -215,16 +215,19 @@ protected:
     }
 
     void SetUp() override {
+        StartApp(folders.Folders(), *loader_);
+        test::WriteFile(logo, SmallPng());
+    }
+    // The application object with its PDF producer, once the producer's browser is there.
+    void StartApp(const TAppFolders& appFolders, webview::WebViewLoader& loader) {
         const std::string root = "file://" + SourceDir() + "/ui/report/printout/printout.html#";
         app = std::make_unique<TAppMVReport>(
-            root, folders.Folders(),
-            TAppMVReportServices{*loop_, dialogs, desktop, PDFManagerFactory(*loop_, *loader_), [] {}});
+            root, appFolders, TAppMVReportServices{*loop_, dialogs, desktop, PDFManagerFactory(*loop_, loader), [] {}});
         app->SetChrome(&page);
         producer = static_cast<TPDFManager*>(app->PDFManager());
         producer->InitializeWebViewComponent(true);
         ASSERT_TRUE(
             loop_->RunUntil([&] { return producer->PrintingChrome()->IsBrowserCreated(); }, std::chrono::seconds(60)));
-        test::WriteFile(logo, SmallPng());
     }
     void TearDown() override {
         app.reset();
@@ -781,6 +784,30 @@ TEST_F(PDFReportTest, AOnePageSheetReportWithoutTargetStaysInThePrintoutFolder) 
     EXPECT_EQ(Progress(), (std::vector<std::string>{"50", "100", "100"}));
     EXPECT_TRUE(underWayAtStart);
     EXPECT_FALSE(producer->ReportUnderWay()) << "a report without mail ends with its file";
+}
+
+// With umask 000 the system would make every folder writable by all accounts, and the program
+// would refuse its own browser profile.
+TEST_F(PDFReportTest, UnderAnUmaskThatOpensEverythingTheProgramStartsAndMakesAReport) {
+    const test::AppFolderFixture openFolders;
+    const test::TempDir profile("mv-pdf-open-umask");
+    const test::ScopedUmask open(0);
+    webview::WebViewLoaderOptions options;
+    options.userDataFolder = profile.Path() / "ui" / "MVReport";
+    webview::WebViewLoader loader(loop_->Context(), options);
+    const struct AppGoesFirst {
+        std::unique_ptr<TAppMVReport>& app;
+        ~AppGoesFirst() { app.reset(); }
+    } appGoesFirst{app};
+    StartApp(openFolders.Folders(), loader);
+    const int measurement = NewestJob().sides.front().measurements.front();
+    RunReport(Request("Sheet report", Template("A4", 10, false), measurement), std::nullopt);
+
+    EXPECT_TRUE(page.Messages().empty()) << page.Messages().front();
+    EXPECT_EQ(PdfPageCount(producer->PrintoutFolder() / "merged.pdf"), 1);
+    for (const fs::path& folder : {options.userDataFolder, fs::path(options.userDataFolder.string() + "-print"),
+                                   options.userDataFolder.parent_path(), producer->PrintoutFolder()})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
 }
 
 TEST_F(PDFReportTest, AReportAskedToBeMailedGoesToTheRecipientFromItsFinalPlace) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace mv::test {
 
@@ -32,6 +33,18 @@ public:
 private:
     std::filesystem::path path_;
     bool keep_ = false;
+};
+
+/// Sets the process's umask while the object lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
 };
 
 /// The whole content of a file; throws std::runtime_error when it cannot be read.
