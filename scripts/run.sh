@@ -102,6 +102,6 @@ start_demo_workstation() {
 install_shipped_files
 if ! couch_answers; then start_demo_workstation; fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: no display: MVReport runs headless (MORVENA_REMOTE_DEBUGGING=1 opens http://127.0.0.1:9334)"
+  echo "run.sh: no display: MVReport runs headless (MORVENA_REMOTE_DEBUGGING=1 opens its DevTools endpoint, see README.md)"
 fi
 "$program"
