@@ -1,9 +1,12 @@
 #include "app/AppFolders.h"
 
 #include "foundation/HomeFolder.h"
+#include "foundation/UserDirs.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <utility>
 
 namespace mv {
 namespace {
@@ -23,9 +26,17 @@ bool Unreserved(unsigned char c) {
 }  // namespace
 
 TAppFolders TAppFolders::FromEnvironment() {
-    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
-    return {FromVariable("ALLUSERSPROFILE", "/var/lib"),
-            documents && *documents ? fs::path(documents) : UserHomeFolder() / "Documents"};
+    TAppFolders folders{FromVariable("ALLUSERSPROFILE", "/var/lib"), {}};
+    if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents) {
+        folders.documents = documents;
+        return folders;
+    }
+    const fs::path home = UserHomeFolder();
+    folders.documents = home / "Documents";
+    if (fs::path named = DesktopDocumentsFolder(home); !named.empty() && named != folders.documents) {
+        folders.formerDocuments = std::exchange(folders.documents, std::move(named));
+    }
+    return folders;
 }
 
 std::string FileAddress(const fs::path& absolutePath) {
@@ -55,7 +66,13 @@ fs::path TAppFolders::DefaultConfigFile() const {
     return ConfigStoreRoot() / "morvena-central" / "default-config-report.json";
 }
 
-fs::path TAppFolders::LanguageFolder() const { return documents / "Kaldo" / "lang" / ""; }
+fs::path TAppFolders::LanguageFolder() const {
+    fs::path folder = documents / "Kaldo" / "lang" / "";
+    std::error_code error;
+    if (formerDocuments.empty() || fs::is_directory(folder, error)) return folder;
+    fs::path former = formerDocuments / "Kaldo" / "lang" / "";
+    return fs::is_directory(former, error) ? former : folder;
+}
 fs::path TAppFolders::LanguageFile(const std::string& code) const { return LanguageFolder() / (code + ".json"); }
 
 fs::path TAppFolders::PDFSnapshotFile() const { return documents / "Kaldo" / "pdf_snapshot.json"; }

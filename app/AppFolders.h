@@ -10,9 +10,12 @@ namespace mv {
 struct TAppFolders {
     /// The all-users profile folder: $ALLUSERSPROFILE, else /var/lib.
     std::filesystem::path allUsersProfile;
-    /// The user's documents folder: $XDG_DOCUMENTS_DIR, else Documents in the account's home
-    /// folder (UserHomeFolder).
+    /// The user's documents folder: $XDG_DOCUMENTS_DIR, else the folder that the desktop names
+    /// (DesktopDocumentsFolder), else Documents in the account's home folder (UserHomeFolder).
     std::filesystem::path documents;
+    /// Documents in the home folder when the desktop names another documents folder: language
+    /// files kept there before are found while the named folder holds none. Empty otherwise.
+    std::filesystem::path formerDocuments = {};
 
     static TAppFolders FromEnvironment();
 
@@ -28,7 +31,7 @@ struct TAppFolders {
     std::filesystem::path IniFile() const;
     /// <data folder>/config/morvena-central/default-config-report.json
     std::filesystem::path DefaultConfigFile() const;
-    /// <documents>/Kaldo/lang/
+    /// <documents>/Kaldo/lang/; <former documents>/Kaldo/lang/ while only that one is a folder.
     std::filesystem::path LanguageFolder() const;
     /// <documents>/Kaldo/lang/<code>.json
     std::filesystem::path LanguageFile(const std::string& code) const;

@@ -5,16 +5,45 @@
 # and stopped again when the program ends.
 #
 # Folders: ALLUSERSPROFILE (default /var/lib) holds Kaldo/ui/report/ and Kaldo/report/;
-# XDG_DOCUMENTS_DIR (default ~/Documents) holds Kaldo/lang/. When the account can use no
-# Kaldo folder in /var/lib (none was prepared for it by install.sh), the all-users folder is
-# its own ${XDG_DATA_HOME:-~/.local/share} instead.
+# the documents folder holds Kaldo/lang/: XDG_DOCUMENTS_DIR, else the one that the desktop names
+# in user-dirs.dirs, else ~/Documents. When the account can use no Kaldo folder in /var/lib
+# (none was prepared for it by install.sh), the all-users folder is its own
+# ${XDG_DATA_HOME:-~/.local/share} instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${MV_BUILD_DIR:-$root/build}
 # The home folder as the program takes it: HOME, else the account's entry in the password database.
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
-documents=${XDG_DOCUMENTS_DIR:-$home/Documents}
+
+# The documents folder that user-dirs.dirs names ("$HOME/…" or an absolute path), as the program
+# reads it; nothing when it names none or the home folder itself.
+desktop_documents() {
+  local dirs=${XDG_CONFIG_HOME:-}
+  [[ $dirs == /* ]] || dirs=$home/.config
+  dirs=$dirs/user-dirs.dirs
+  [ -r "$dirs" ] || return 0
+  local line named='' value
+  while IFS= read -r line || [ -n "$line" ]; do
+    [[ $line =~ ^[[:space:]]*XDG_DOCUMENTS_DIR=\"((\\.|[^\"\\])*)\"[[:space:]]*$ ]] || continue
+    value=$(sed 's/\\\(.\)/\1/g' <<< "${BASH_REMATCH[1]}")
+    case $value in
+      '$HOME' | '$HOME/'*) named=$home${value#'$HOME'} ;;
+      /*) named=$value ;;
+    esac
+  done < <(head -c 65536 "$dirs")
+  if [ -n "$named" ] && [ "$(realpath -ms "$named")" != "$(realpath -ms "$home")" ]; then echo "$named"; fi
+}
+
+documents=${XDG_DOCUMENTS_DIR:-}
+lang=$documents/Kaldo/lang
+if [ -z "$documents" ]; then
+  documents=$(desktop_documents)
+  documents=${documents:-$home/Documents}
+  lang=$documents/Kaldo/lang
+  # Language files kept in ~/Documents are the program's while the named folder holds none.
+  if [ ! -d "$lang" ] && [ -d "$home/Documents/Kaldo/lang" ]; then lang=$home/Documents/Kaldo/lang; fi
+fi
 
 # Whether the account may write `folder`, or make it in the nearest folder that exists.
 can_write() {
@@ -45,7 +74,6 @@ done
 install_shipped_files() {
   local ui=$allusers/Kaldo/ui/report
   local config=$allusers/Kaldo/report/config/morvena-central
-  local lang=$documents/Kaldo/lang
   # The language files are the account's alone; what goes into the all-users folder is too,
   # unless that is a group's share (setgid), whose members may then replace it.
   (

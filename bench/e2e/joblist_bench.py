@@ -43,8 +43,9 @@ JOB_INDEX = 'morvena-jobs'
 BARE_COPY = 'morvena-jobs-bare-copy'
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MESSAGE_BOX = 'Message: '
-# Typed as it comes, also in full width through an input method.
-SEARCHES = ['customer 1', 'job-0012', 'pso', 'ｃｕｓｔｏｍｅｒ ２']
+# Typed as it comes, also in full width through an input method, and without the accents,
+# vowel points and letter forms that the fixture's customers are written with.
+SEARCHES = ['customer 1', 'job-0012', 'pso', 'ｃｕｓｔｏｍｅｒ ２', 'елка', 'κοσμος 1', "ושות'", 'الامل 2024', 'مكتبة السلام']
 
 # Keeps what the page receives (measured after the run, so that measuring costs the page
 # nothing meanwhile) and how long its input waits for the next frame; installed as soon as the

@@ -59,6 +59,7 @@ TEST(AppFoldersTest, DefaultsWithoutTheVariables) {
     ScopedEnvironment env;
     env.Set("ALLUSERSPROFILE", nullptr);
     env.Set("XDG_DOCUMENTS_DIR", nullptr);
+    env.Set("XDG_CONFIG_HOME", nullptr);
     env.Set("HOME", "/home/op");
     const TAppFolders folders = TAppFolders::FromEnvironment();
     EXPECT_EQ(folders.UIRootAddress(), "file:///var/lib/Kaldo/ui/report/index.html#");
@@ -71,10 +72,45 @@ TEST(AppFoldersTest, WithoutHomeTheAccountsOwnHomeFolderIsTaken) {
     ASSERT_NE(account, nullptr);
     ScopedEnvironment env;
     env.Set("XDG_DOCUMENTS_DIR", nullptr);
+    const test::TempDir config("mv-config");  // names no documents folder of the desktop
+    env.Set("XDG_CONFIG_HOME", config.Path().c_str());
     for (const char* home : {static_cast<const char*>(nullptr), ""}) {
         env.Set("HOME", home);
         EXPECT_EQ(TAppFolders::FromEnvironment().documents, std::filesystem::path(account->pw_dir) / "Documents");
     }
+}
+
+// The desktop names the documents folder in the account's language. Language files kept in
+// ~/Documents before are found until the named folder holds language files of its own.
+TEST(AppFoldersTest, TheDocumentsFolderIsTheOneTheDesktopNames) {
+    namespace fs = std::filesystem;
+    const test::TempDir home("mv-home");
+    ScopedEnvironment env;
+    env.Set("HOME", home.Path().c_str());
+    env.Set("XDG_DOCUMENTS_DIR", nullptr);
+    env.Set("XDG_CONFIG_HOME", nullptr);
+    fs::create_directories(home.Path() / ".config");
+    test::WriteFile(home.Path() / ".config" / "user-dirs.dirs",
+                    "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\nXDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n");
+    const fs::path named = home.Path() / "Документы";
+    const fs::path former = home.Path() / "Documents";
+
+    const TAppFolders folders = TAppFolders::FromEnvironment();
+    EXPECT_EQ(folders.documents, named);
+    EXPECT_EQ(folders.PDFSnapshotFile(), named / "Kaldo" / "pdf_snapshot.json");
+    EXPECT_EQ(folders.LanguageFile("de"), named / "Kaldo" / "lang" / "de.json") << "no language folder yet";
+    fs::create_directories(former / "Kaldo" / "lang");
+    EXPECT_EQ(folders.LanguageFile("de"), former / "Kaldo" / "lang" / "de.json") << "kept in ~/Documents";
+    fs::create_directories(named / "Kaldo" / "lang");
+    EXPECT_EQ(folders.LanguageFile("de"), named / "Kaldo" / "lang" / "de.json") << "the named folder holds its own";
+
+    const test::TempDir config("mv-config");
+    test::WriteFile(config.Path() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    env.Set("XDG_CONFIG_HOME", config.Path().c_str());
+    EXPECT_EQ(TAppFolders::FromEnvironment().documents, home.Path() / "Dokumente");
+    // The variable wins, and ~/Documents is then no place of language files.
+    env.Set("XDG_DOCUMENTS_DIR", "/srv/docs");
+    EXPECT_EQ(TAppFolders::FromEnvironment().LanguageFolder(), "/srv/docs/Kaldo/lang/");
 }
 
 TEST(AppFoldersTest, AFolderNameIsEscapedInTheAddress) {

@@ -254,11 +254,24 @@ test('job list model: sorting with missing values and filtering', () => {
   equal(filterRows(list, 'az').length, 0, 'no match across two fields');
 });
 
+// The searches, [typed text, customers of the rows found], that the job list (typed in order,
+// as the search box narrows) or a fresh filter answers otherwise.
+function searchFailures(list, cases) {
+  const jobs = new JobList();
+  jobs.apply(list);
+  const byTable = (found) => list.map((row) => row.c).filter((c) => found.includes(c));
+  const failures = [];
+  for (const [typed, expected] of cases) {
+    const shown = byTable(jobs.view(typed).map(({ row }) => row.c));
+    const filtered = byTable(filterRows(list, typed).map((row) => row.c));
+    if (JSON.stringify([shown, filtered]) !== JSON.stringify([expected, expected])) failures.push(`"${typed}": ${shown} / ${filtered}`);
+  }
+  return failures;
+}
+
 test('job list search: typed in any width or case, through any input method, a text finds the rows that hold it', () => {
   const customers = ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号', '（株）難波ｸﾞﾗﾌｨｯｸｽ', 'ＡＢＣ広告社', 'Straße 5', 'MÜLLER Druck', 'Customer 10'];
   const list = customers.map((c, i) => ({ ...sample.jobRow(i + 1, 0), c, p: i === 6 ? 'Ｐｒｅｓｓ ７' : 'Press 1', i: 'PSO', d: `db-${i}` }));
-  const jobs = new JobList();
-  jobs.apply(list);
   const cases = [
     ['１２３４', ['カタログ1234号']],
     ['カタログ', ['カタログ1234号', 'ｶﾀﾛｸﾞ夏号']],
@@ -277,14 +290,37 @@ test('job list search: typed in any width or case, through any input method, a t
     ['カタログ夏', ['ｶﾀﾛｸﾞ夏号']],
     ['カタログ春', []],
   ];
-  const byTable = (found) => customers.filter((c) => found.includes(c));
-  const failures = [];
-  for (const [typed, expected] of cases) {
-    const shown = byTable(jobs.view(typed).map(({ row }) => row.c));
-    const filtered = byTable(filterRows(list, typed).map((row) => row.c));
-    if (JSON.stringify([shown, filtered]) !== JSON.stringify([expected, expected])) failures.push(`"${typed}": ${shown} / ${filtered}`);
-  }
-  equal(failures, [], 'searches');
+  equal(searchFailures(list, cases), [], 'searches');
+});
+
+test('job list search: typed without the accents, vowel points and letter forms that keyboards leave out, a text finds the rows that hold it', () => {
+  const customers = ['Типография Ёлка', 'Κόσμος Εκτυπώσεις', 'Imprimerie Dupré', 'مَكتَبة السَّلام', 'שלום ושות׳', 'דפוס בע״מ',
+    'مطبعة الأمل', 'مطبعة ٢٠٢٤', 'چاپ ۱۴۰۳', 'Йошкар-Ола Пресс', 'グラフ社'];
+  const list = customers.map((c, i) => ({ ...sample.jobRow(i + 1, 0), c, p: 'Press 1', i: 'PSO', d: `db-${i}` }));
+  const greek = 'Κόσμος Εκτυπώσεις';
+  const cases = [
+    ['елка', ['Типография Ёлка']],
+    ['ЁЛКА', ['Типография Ёлка']],
+    // Letter by letter: every prefix that ends in "σ" too.
+    ...[...'κόσμος'].map((_, n) => ['κόσμος'.slice(0, n + 1), [greek]]),
+    ['ΚΟΣΜΟΣ', [greek]],
+    ['κοσμος εκτυπωσεις', [greek]],
+    ['dupre', ['Imprimerie Dupré']],
+    ['مكتبة السلام', ['مَكتَبة السَّلام']],
+    ["ושות'", ['שלום ושות׳']],
+    ['ושות’', ['שלום ושות׳']],
+    ['בע"מ', ['דפוס בע״מ']],
+    ['الامل', ['مطبعة الأمل']],
+    ['مطبعه', ['مطبعة الأمل', 'مطبعة ٢٠٢٤']],
+    ['2024', ['مطبعة ٢٠٢٤']],
+    ['١٤٠٣', ['چاپ ۱۴۰۳']],
+    // Letters of their own stay apart.
+    ['иошкар', []],
+    ['йошкар', ['Йошкар-Ола Пресс']],
+    ['クラフ', []],
+    ['ｸﾞﾗﾌ', ['グラフ社']],
+  ];
+  equal(searchFailures(list, cases), [], 'searches');
 });
 
 test('job list sort: text columns in the language\'s order, numbers in texts by value, rows added page by page', () => {

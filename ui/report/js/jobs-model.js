@@ -1,8 +1,8 @@
 // The job list as the page keeps it: rows of every host by host index and job id, changed by
 // pages, new/changed rows and deletions; kept sorted as they arrive, so that a page of 250 rows
 // costs a merge and not a sort of every row, and filtered through one search text per row.
-// Texts sort in the page language's order and are searched in one form of width and case,
-// both prepared once per row as it arrives.
+// Texts sort in the page language's order and are searched in one form of width, case, accents
+// and letter forms (text-fold.js), both prepared once per row as it arrives.
 import { CollationRanks } from './collation.js';
 import { folded } from './text-fold.js';
 
@@ -95,7 +95,7 @@ export function sortRows(rows, field, direction, locale) {
   return list.sorted.map((entry) => entry.row);
 }
 
-/** Rows whose id, customer, press, target set or database holds the text (any width or case). */
+/** Rows whose id, customer, press, target set or database holds the text (any width, case or accents). */
 export function filterRows(rows, text, hostIndex = -1) {
   const needle = searchNeedle(text);
   return rows.filter((row) => (hostIndex < 0 || row.threadId === hostIndex) && (!needle || searchText(row).includes(needle)));
