@@ -1,28 +1,51 @@
-"""A small DevTools protocol client over the browser's debugging port (loopback only): finds a
-page target and sends commands over its WebSocket, without packages beyond the standard library."""
+"""A small DevTools protocol client over MVReport's debugging endpoint (a Unix socket of the
+account): finds a page target and sends commands over its WebSocket, without packages beyond the
+standard library."""
 import base64
 import json
 import os
 import socket
 import struct
 import time
-import urllib.request
+import http.client
 
 
-def page_targets(port):
-    with urllib.request.urlopen('http://127.0.0.1:%d/json/list' % port, timeout=2) as answer:
-        return [target for target in json.load(answer) if target.get('type') == 'page']
+class UnixConnection(http.client.HTTPConnection):
+    """An HTTP connection to a Unix socket."""
+
+    def __init__(self, socket_path, timeout):
+        super().__init__('localhost', timeout=timeout)
+        self.socket_path = socket_path
+
+    def connect(self):
+        self.sock = connect_unix(self.socket_path, self.timeout)
 
 
-def wait_for_page(port, address_part, limit):
-    """The WebSocket address of the first page whose address holds `address_part`."""
+def connect_unix(socket_path, timeout):
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.settimeout(timeout)
+    connection.connect(socket_path)
+    return connection
+
+
+def page_targets(socket_path):
+    connection = UnixConnection(socket_path, timeout=2)
+    try:
+        connection.request('GET', '/json/list')
+        return [target for target in json.load(connection.getresponse()) if target.get('type') == 'page']
+    finally:
+        connection.close()
+
+
+def wait_for_page(socket_path, address_part, limit):
+    """The WebSocket path of the first page whose address holds `address_part`."""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         try:
-            for target in page_targets(port):
+            for target in page_targets(socket_path):
                 if address_part in target.get('url', ''):
                     return target['webSocketDebuggerUrl']
-        except OSError:
+        except (OSError, ValueError, http.client.HTTPException):
             pass
         time.sleep(0.02)
     raise TimeoutError('no page at %s within %d s' % (address_part, limit))
@@ -31,13 +54,9 @@ def wait_for_page(port, address_part, limit):
 class PageSession:
     """One WebSocket to a page target; commands answer their result, events are kept."""
 
-    def __init__(self, websocket_url, timeout=60):
-        rest = websocket_url.split('://', 1)[1]
-        host_port, path = rest.split('/', 1)
-        host, port = host_port.split(':')
-        if not host.startswith('127.'):
-            raise ValueError('the debugging port is expected on loopback')
-        self.socket = socket.create_connection((host, int(port)), timeout=timeout)
+    def __init__(self, socket_path, websocket_url, timeout=60):
+        host_port, path = websocket_url.split('://', 1)[1].split('/', 1)
+        self.socket = connect_unix(socket_path, timeout)
         key = base64.b64encode(os.urandom(16)).decode()
         self.socket.sendall(('GET /%s HTTP/1.1\r\nHost: %s\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n'
                              'Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n'

@@ -16,8 +16,7 @@ usage: joblist_bench.py --build BUILD_DIR [--host 127.0.0.2] [--jobs 50000] [--r
 
 Loopback only: the workstation is a pouchdb-server on --host:5984, filled with mv-fixture
 (--reuse takes a workstation that already answers there as it is); MVReport opens its DevTools
-port 9334 on 127.0.0.1, so no other MVReport with remote debugging may run meanwhile. MVReport
-shows its window on an Xvfb display of the benchmark's own: a page without a window counts as
+endpoint as a Unix socket in the run's own home. MVReport shows its window on an Xvfb display of the benchmark's own: a page without a window counts as
 hidden and gets no frames.
 """
 import argparse
@@ -38,7 +37,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import startup_bench  # noqa: E402
 from devtools_client import PageSession, wait_for_page  # noqa: E402
 
-DEVTOOLS_PORT = 9334
 JOB_INDEX = 'morvena-jobs'
 BARE_COPY = 'morvena-jobs-bare-copy'
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -203,10 +201,14 @@ class ProgramRun:
     """One start of MVReport with its DevTools port; follows the page's own timing lines."""
 
     def __init__(self, build, all_users, home, display):
-        env = dict(os.environ, ALLUSERSPROFILE=all_users, HOME=home, MORVENA_REMOTE_DEBUGGING='true', DISPLAY=display)
+        runtime = os.path.join(home, 'run')
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.debugging_socket = os.path.join(runtime, 'morvena', 'devtools.sock')
+        env = dict(os.environ, ALLUSERSPROFILE=all_users, HOME=home, MORVENA_REMOTE_DEBUGGING='true', DISPLAY=display,
+                   XDG_RUNTIME_DIR=runtime)
         for name in ('WAYLAND_DISPLAY', 'XDG_DOCUMENTS_DIR'):
             env.pop(name, None)
-        startup_bench.shutil.rmtree(os.path.join(all_users, 'Kaldo', 'ui', 'MVReport'), ignore_errors=True)
+        startup_bench.forget_browser_profiles(all_users)
         self.times = {}
         self.messages = []
         self.started = time.monotonic()
@@ -273,7 +275,7 @@ def drive(build, all_users, home, display, limit):
     """One measured run: answers its figures."""
     run = ProgramRun(build, all_users, home, display)
     try:
-        page = PageSession(wait_for_page(DEVTOOLS_PORT, 'mvreport/home', 60))
+        page = PageSession(run.debugging_socket, wait_for_page(run.debugging_socket, 'mvreport/home', 60))
         page.command('Emulation.setDeviceMetricsOverride', width=1280, height=800, deviceScaleFactor=1, mobile=False)
         page.evaluate(PROBE)
         if not run.wait_for('first', limit):
@@ -328,8 +330,6 @@ def main():
     build = os.path.abspath(arguments.build)
     if not arguments.host.startswith('127.'):
         sys.exit('the workstation must be on loopback')
-    if port_answers('127.0.0.1', DEVTOOLS_PORT):
-        sys.exit('port %d is in use: another browser with remote debugging runs' % DEVTOOLS_PORT)
 
     with tempfile.TemporaryDirectory(prefix='mv-bench-joblist-') as folder:
         workstation = None

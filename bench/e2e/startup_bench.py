@@ -8,6 +8,7 @@ usage: startup_bench.py --build BUILD_DIR [--jobs 10000] [--runs 3] [--detailed 
 Loopback only: the workstation is a pouchdb-server on a random 127.x.y.z:5984.
 """
 import argparse
+import glob
 import json
 import os
 import random
@@ -65,13 +66,18 @@ def install(folder, host, last_job):
     return all_users, home
 
 
+def forget_browser_profiles(all_users):
+    """A fresh browser profile each run (one an account), so no run profits from the cache of another."""
+    for profile in glob.glob(os.path.join(all_users, 'Kaldo', 'ui', 'MVReport-*')):
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def run_program(build, all_users, home, limit=900):
     """One start of MVReport; answers the times in seconds (None when not seen)."""
     env = dict(os.environ, ALLUSERSPROFILE=all_users, HOME=home)
     for name in ('DISPLAY', 'WAYLAND_DISPLAY', 'XDG_DOCUMENTS_DIR'):
         env.pop(name, None)
-    # A fresh browser profile each run, so no run profits from the cache of another.
-    shutil.rmtree(os.path.join(all_users, 'Kaldo', 'ui', 'MVReport'), ignore_errors=True)
+    forget_browser_profiles(all_users)
     started = time.monotonic()
     program = subprocess.Popen([os.path.join(build, 'app', 'MVReport')], env=env, stderr=subprocess.PIPE,
                                stdout=subprocess.DEVNULL, text=True, start_new_session=True)
