@@ -656,6 +656,10 @@ double Magnitude(const std::string& word) {
 bool IsAscii(const std::string& word) {
     return std::all_of(word.begin(), word.end(), [](unsigned char c) { return c < 0x80; });
 }
+// Whether a word begins with a Hebrew letter (U+0590 to U+05FF: UTF-8 lead byte 0xD6 or 0xD7).
+bool IsHebrew(const std::string& word) {
+    return !word.empty() && (static_cast<unsigned char>(word[0]) & 0xFE) == 0xD6;
+}
 
 // A Hebrew report runs right to left and reads back in order: its texts whole, the company at
 // the right of the header, each label at the right of its value, each table's first column at
@@ -688,11 +692,12 @@ TEST_F(PDFReportTest, AHebrewReportRunsRightToLeftAndReadsBackInOrder) {
             EXPECT_LT(line.spans.front().right, kPageMiddle) << all;
             EXPECT_FALSE(IsAscii(w.front())) << all;
         }
-        if (Has(w, "Customer") || Has(w, "Press")) {
-            // A fact's Latin value stands at the left of its Hebrew label.
+        if (Has(w, "Εκτυπώσεις") || Has(w, "Press")) {
+            // A fact's value, written left to right (the customer's in Greek letters, the press's
+            // in Latin ones), stands at the left of its Hebrew label.
             ++labelledLines;
-            EXPECT_FALSE(IsAscii(w.back())) << all;
-            EXPECT_TRUE(IsAscii(w[w.size() - 2])) << all;
+            EXPECT_TRUE(IsHebrew(w.back())) << all;
+            EXPECT_FALSE(IsHebrew(w[w.size() - 2])) << all;
         }
         for (std::size_t i = 1; i + 2 < w.size(); ++i)
             if (w[i].find("2026") != std::string::npos) {
