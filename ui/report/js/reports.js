@@ -4,6 +4,7 @@ import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
 import { onNoSaveDialog, onSaveCancelled } from './kept-report.js';
 import { askBeforeClosing } from './close-question.js';
+import { onConfigUnsaved, onConfigReadAgain } from './config-unsaved.js';
 import { isIPv4 } from './addresses.js';
 import { programText } from './program-texts.js';
 import { fillPickedPath } from './picked-paths.js';
@@ -35,6 +36,7 @@ const commits = {
     // The host applies the saved list once, at the first load; later saves change no worker.
     if (s.appliedHosts === null) s.appliedHosts = configuredHosts(s.config);
   },
+  SetConfigUnsaved: onConfigUnsaved,
   InitializeSorting: (s, value) => {
     const sorting = objectOf(parseJson(value, {}));
     s.sorting = {
@@ -156,6 +158,7 @@ const events = {
   PDF_NoSaveDialog: onNoSaveDialog,
   PDF_SaveCancelled: onSaveCancelled,
   CloseDuringReport: askBeforeClosing,
+  ConfigReadAgain: onConfigReadAgain,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 
