@@ -191,8 +191,10 @@ private:
     /// A message box on the main page, or later when there is no page yet.
     void ShowMessage(const std::string& text);
     void OnHostUp(const CouchJson& report);
-    /// The message box of a host that stopped answering.
-    std::string HostLostMessage(const std::string& ip) const;
+    /// A message box about a press host, in the page's language when it has the text `key`.
+    std::string HostMessage(const char* key, const char* fallback, const std::string& ip,
+                            const std::string& reason = {}) const;
+    void OnHostUnusable(const CouchJson& report);
     /// Runs work that arrives outside a page operation; what it throws becomes a message box.
     void Guarded(const std::function<void()>& work);
 
