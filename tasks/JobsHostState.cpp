@@ -44,12 +44,14 @@ HostTransition NextHostState(const JobsHostState& state, HostEvent event, const 
         // A job index that cannot be set up is tried again as a host that does not answer, but
         // the host answers: what is wrong with it is told in place of the outage.
         next = GoneDown(state, retry, now);
-        next.reportUnusable = next.reportDown;
         next.reportDown = false;
+        next.reportUnusable = !state.reportedUnusable;
+        next.state.reportedUnusable = true;
         return next;
     case HostEvent::setUp:
         next.state = AfterSuccess(state, HostPhase::following, now);
         next.state.reportedDown = false;
+        next.state.reportedUnusable = false;
         return next;
     case HostEvent::listAsked:
         if (Answering(state.phase)) next.state = AfterSuccess(state, HostPhase::readingList, now);

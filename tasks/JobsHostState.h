@@ -68,6 +68,9 @@ struct JobsHostState {
     Clock::time_point nextAttempt{};
     /// The owner was told that the host is down and not told since that it is up.
     bool reportedDown = false;
+    /// The owner was told that the host answers but cannot be set up, and not told since that it
+    /// is up: a host that comes back so after an outage is told too.
+    bool reportedUnusable = false;
     /// The current run of failures was told the user (one message a run).
     bool failureReported = false;
 
