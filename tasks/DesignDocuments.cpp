@@ -33,7 +33,7 @@ long long DesignVersion(const CouchJson& document, long long fallback) {
 namespace {
 
 // The view the job list is read from.
-constexpr const char* kJoblistView = "joblist";
+constexpr const char* kReportListView = "joblist";
 
 // A stored document of the same or a later version is kept as another program of the suite left
 // it: the job list is read from its view, which must be there.
@@ -41,10 +41,11 @@ void RequireJoblistView(const CouchJson& stored) {
     const auto views = stored.find("views");
     if (views == stored.end() || !views->is_object())
         throw std::runtime_error("it has no views (\"views\" is no object)");
-    const auto view = views->find(kJoblistView);
+    const auto view = views->find(kReportListView);
     const bool hasMap =
         view != views->end() && view->is_object() && view->contains("map") && view->at("map").is_string();
-    if (!hasMap) throw std::runtime_error(std::string("it has no view \"") + kJoblistView + "\" with a map function");
+    if (!hasMap)
+        throw std::runtime_error(std::string("it has no view \"") + kReportListView + "\" with a map function");
 }
 
 void InstallOrKeep(ICouchDB& couch, const std::string& dbName, CouchJson& shipped, const std::string& id) {
