@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,15 @@ public:
     /// its own name ("language_name", else its code) or, when it cannot be loaded, why.
     void ListLanguages();
     /// Replaces the whole record with `freshDoc` unless it is empty, then saves and commits
-    /// "LoadConfig"; a failure is shown as "Error saving config: …".
+    /// "LoadConfig"; a failure is shown as "Error saving config: …". While the stored document
+    /// cannot be read it is read again first: once it reads, the settings changed since the page
+    /// was last given the record are saved into it; until then they are kept for this run and
+    /// "SetConfigUnsaved" tells the page why they are not saved.
     void SaveConfig(const std::string& freshDoc);
+    /// The page's answer to "replace the configuration that cannot be read?": `freshDoc` replaces
+    /// it (its bytes stay in the copy beside it). A document that reads again meanwhile is saved
+    /// into as by SaveConfig.
+    void ReplaceConfig(const std::string& freshDoc);
     void PersistJobSorting(const std::string& payload);
     void FolderBrowserDialogKaldo(const std::string& elementId);
     /// An open dialog for an image file; the chosen file reaches the page like a chosen folder.
@@ -154,15 +162,27 @@ private:
     void KeepWhileRunning(std::shared_ptr<tasks::TaskControl> task);
     Json ConfiguredHostAddresses() const;
     void ReadConfig();
+    void ReadStoredConfig();
+    std::string ShippedLanguage() const;
     void SeedConfigDocument();
-    /// The stored document is not replaced by a record that was not read from it: single changes
-    /// are not saved; its bytes are copied beside it for a whole document saved by the page.
+    /// The stored document is not replaced by a record that was not read from it; its bytes are
+    /// copied beside it for the case that the user chooses to replace it.
     void KeepStoredConfig();
     /// The stored document cannot be read: it is kept, and the user is told; the record stays empty.
     void KeepUnreadableConfig(const EUnreadableDocument& unreadable);
-    /// Refuses a page document that would replace a stored document that could neither be read
-    /// nor copied.
+    /// Refuses to replace a stored document that could neither be read nor copied.
     void RequireReplaceableConfig() const;
+    void SaveConfigDocument(const std::string& freshDoc, bool replaceUnread);
+    /// The page's whole document becomes the record.
+    void TakePageDocument(const std::string& freshDoc, TConfigCorrections& corrections);
+    /// Saves into the stored document that could not be read once it reads again (or replaces
+    /// it when `replace`); answers whether it was read.
+    bool SaveIntoUnreadConfig(TConfigCorrections& corrections, bool replace);
+    std::optional<TAppMVReportConfigDoc> ReadStoredAgain(TConfigCorrections& corrections);
+    /// Applies the hosts and language of a stored document that reads again.
+    void TakeMendedSettings(const TAppMVReportConfigDoc& held);
+    /// {"file", "reason", "copy"} while the record held is not saved; {} once it is.
+    Json UnsavedNotice() const;
     void SaveRecord();
     void ApplyHosts(const std::vector<TReportHost>& hosts);
     void CommitConfig();
@@ -183,8 +203,10 @@ private:
     /// A message box on the main page, or later when there is no page yet.
     void ShowMessage(const std::string& text);
     void OnHostUp(const CouchJson& report);
-    /// The message box of a host that stopped answering.
-    std::string HostLostMessage(const std::string& ip) const;
+    /// A message box about a press host, in the page's language when it has the text `key`.
+    std::string HostMessage(const char* key, const char* fallback, const std::string& ip,
+                            const std::string& reason = {}) const;
+    void OnHostUnusable(const CouchJson& report);
     /// Runs work that arrives outside a page operation; what it throws becomes a message box.
     void Guarded(const std::function<void()>& work);
 
@@ -194,10 +216,18 @@ private:
     std::optional<TIniFile> FIniConfig;
     IMainPage* FChromeMaster = nullptr;
     std::shared_ptr<TCouchDBFileSystem> FCouch;
-    /// The stored document could not be read at start: single changes are not saved over it;
-    /// a whole document saved by the page replaces it (its bytes are kept in FUnreadConfigCopy).
+    /// The stored document could not be read: nothing is saved over it until it reads again or
+    /// the user chooses to replace it (its bytes are kept in FUnreadConfigCopy).
     bool FConfigKeptUnread = false;
     std::optional<std::filesystem::path> FUnreadConfigCopy;
+    /// The record's JSON form as the page was last given it: what the page sends differs from it
+    /// by the settings the user changed.
+    Json FConfigShown;
+    /// Settings changed while the stored document could not be read, and why they are not saved.
+    std::set<std::string> FUnsavedSettings;
+    std::optional<std::string> FUnsavedReason;
+    /// The page was told that its settings are not saved.
+    bool FToldUnsaved = false;
     /// Values of the stored document replaced when it was read, told at InitialLoad.
     TConfigCorrections FReadCorrections;
     std::unique_ptr<TJobsManager> FJobs;

@@ -9,6 +9,15 @@ namespace mv {
 
 namespace {
 
+constexpr const char* kHostLostKey = "host_lost";
+constexpr const char* kHostLost =
+    "The press workstation {host} no longer answers. It is tried again until it answers; its card in the job list "
+    "shows its state.";
+constexpr const char* kHostUnusableKey = "host_unusable";
+constexpr const char* kHostUnusable =
+    "The press workstation {host} answers, but its job list cannot be read: {reason}. It is tried again until it "
+    "can be read; its card in the job list shows its state.";
+
 /// Job rows as the page reads them: "already" (whether the worker had sent the row before)
 /// is the worker's own bookkeeping and would only add to every row on the bridge.
 CouchJson RowsForThePage(CouchJson rows) {
@@ -62,21 +71,35 @@ void TAppMVReport::OnHostUp(const CouchJson& report) {
     if (cameBack && FCurrentJob && ip.get<std::string>() == FActiveHost) FCurrentJob->Reload();
 }
 
-// In the page's language when it has the text: "{host}" is the host's name, else its address.
-std::string TAppMVReport::HostLostMessage(const std::string& ip) const {
+// In the page's language when it has the text `key`, else `fallback`: "{host}" is the host's
+// name and address, else its address; "{reason}" is `reason`.
+std::string TAppMVReport::HostMessage(const char* key, const char* fallback, const std::string& ip,
+                                      const std::string& reason) const {
     std::string host = ip;
     for (const auto& known : FHosts) {
         if (known.ip == ip && !known.name.empty()) host = known.name + " (" + ip + ")";
     }
-    const auto text = FLangFile.find("host_lost");
-    std::string message = text != FLangFile.end() && text->is_string()
-                              ? text->get<std::string>()
-                              : std::string(
-                                    "The press workstation {host} no longer answers. It is tried again until it "
-                                    "answers; its card in the job list shows its state.");
-    const std::string placeholder = "{host}";
-    if (auto at = message.find(placeholder); at != std::string::npos) message.replace(at, placeholder.size(), host);
+    const auto text = FLangFile.find(key);
+    std::string message = text != FLangFile.end() && text->is_string() ? text->get<std::string>() : fallback;
+    const auto fill = [&message](const std::string& placeholder, const std::string& value) {
+        if (auto at = message.find(placeholder); at != std::string::npos)
+            message.replace(at, placeholder.size(), value);
+    };
+    fill("{host}", host);
+    fill("{reason}", reason);
     return message;
+}
+
+// A host that answers but cannot be served is told with what is wrong with it, once until it is
+// served again; its card shows it as not served.
+void TAppMVReport::OnHostUnusable(const CouchJson& report) {
+    const CouchJson ip = report.value("ip", CouchJson());
+    const CouchJson reason = report.value("reason", CouchJson());
+    if (!ip.is_string()) return;
+    if (FChromeMaster) FChromeMaster->CommitState("SetHostDown", ip.get<std::string>());
+    FHostOutages.Down(ip.get<std::string>());
+    ShowMessage(HostMessage(kHostUnusableKey, kHostUnusable, ip.get<std::string>(),
+                            reason.is_string() ? reason.get<std::string>() : std::string()));
 }
 
 void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& msg) {
@@ -91,8 +114,10 @@ void TAppMVReport::OnJobsMessage(tasks::TaskControl&, const tasks::TaskMessage& 
         return page.CommitState("SetJobsCount", msg.AsJson());
     case JOBS_MSG_HOST_DOWN:
         page.CommitState("SetHostDown", msg.AsText());
-        if (FHostOutages.Down(msg.AsText())) ShowMessage(HostLostMessage(msg.AsText()));
+        if (FHostOutages.Down(msg.AsText())) ShowMessage(HostMessage(kHostLostKey, kHostLost, msg.AsText()));
         return;
+    case JOBS_MSG_HOST_UNUSABLE:
+        return OnHostUnusable(msg.AsJson());
     case JOBS_MSG_HOST_PREPARING:
         return page.CommitState("SetHostPreparing", msg.AsText());
     case JOBS_MSG_HOST_UP:

@@ -9,10 +9,12 @@
 #include "foundation/BoundedJson.h"
 #include "foundation/OwnFolders.h"
 #include "foundation/TStr.h"
+#include "foundation/detail/AtomicFile.h"
 #include "tasks/DailyResults.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -20,9 +22,9 @@ namespace mv {
 namespace {
 
 constexpr const char* kIniInitialContent = "[Setup]\n";
-constexpr const char* kConfigUnreadable =
-    "The configuration could not be read; it is kept as it is, and changed settings are saved into it only "
-    "when the settings are saved: ";
+// A settings save takes milliseconds: a temporary file this old beside the configuration is
+// left by a program that ended in the middle of one, not one that another instance writes now.
+constexpr std::chrono::minutes kStaleTemporaryAge{10};
 constexpr const char* kCorrectedTitle = "Settings brought into range";
 constexpr const char* kCorrectedMessage = "These values could not be used and were replaced: ";
 constexpr const char* kLanguageError = "Error loading language: ";
@@ -84,6 +86,15 @@ void TAppMVReport::ReadConfig() {
     std::ranges::transform(debug, debug.begin(), [](unsigned char c) { return std::tolower(c); });
     FOpensDevTools = debug == "true";
     if (!FCouch->IsDocumentAvailable(kConfigDatabase, kConfigDocument)) SeedConfigDocument();
+    detail::RemoveStaleTemporaryFiles(FCouch->DocumentFile(kConfigDatabase, kConfigDocument).parent_path(),
+                                      kStaleTemporaryAge);
+    ReadStoredConfig();
+    // The page is shown in the shipped language until the stored one can be read.
+    if (FConfigKeptUnread) FConfig.language = ShippedLanguage();
+    FConfigShown = FConfig.ToJson();
+}
+
+void TAppMVReport::ReadStoredConfig() {
     CouchJson stored;
     try {
         stored = FCouch->ReadDocument(kConfigDatabase, kConfigDocument);
@@ -99,6 +110,17 @@ void TAppMVReport::ReadConfig() {
     }
 }
 
+// The language of the shipped default document; none when it cannot be read.
+std::string TAppMVReport::ShippedLanguage() const {
+    try {
+        const auto doc = ParseBoundedJson<CouchJson>(TStr::ReadUnicodeSafe(FFolders.DefaultConfigFile()));
+        const auto language = doc.is_object() ? doc.find("language") : doc.end();
+        return language != doc.end() && language->is_string() ? language->get<std::string>() : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The first start: the shipped default document becomes the configuration document.
 void TAppMVReport::SeedConfigDocument() {
     CouchJson doc = ParseBoundedJson<CouchJson>(TStr::ReadUnicodeSafe(FFolders.DefaultConfigFile()));
@@ -109,48 +131,35 @@ void TAppMVReport::SeedConfigDocument() {
     FCouch->SaveDocument(kConfigDatabase, doc);
 }
 
-void TAppMVReport::KeepStoredConfig() {
-    FConfigKeptUnread = true;
-    FUnreadConfigCopy = KeepCopyBeside(FCouch->DocumentFile(kConfigDatabase, kConfigDocument));
-}
+void TAppMVReport::SaveConfig(const std::string& freshDoc) { SaveConfigDocument(freshDoc, false); }
 
-void TAppMVReport::KeepUnreadableConfig(const EUnreadableDocument& unreadable) {
-    FConfig = {};
-    KeepStoredConfig();
-    std::string message = kConfigUnreadable + std::string(unreadable.what());
-    if (FUnreadConfigCopy) message += " (copy: " + FUnreadConfigCopy->string() + ")";
-    ShowMessage(message);
-}
+void TAppMVReport::ReplaceConfig(const std::string& freshDoc) { SaveConfigDocument(freshDoc, true); }
 
-void TAppMVReport::RequireReplaceableConfig() const {
-    if (FConfigKeptUnread && !FUnreadConfigCopy)
-        throw std::runtime_error(FCouch->DocumentFile(kConfigDatabase, kConfigDocument).string() +
-                                 " could not be read and not be copied, so it is not replaced");
-}
-
-void TAppMVReport::SaveConfig(const std::string& freshDoc) {
-    const std::int32_t dailyResultsDays = FConfig.DailyResultsDays();
+void TAppMVReport::SaveConfigDocument(const std::string& freshDoc, bool replaceUnread) {
+    const TAppMVReportConfigDoc held = FConfig;
     TConfigCorrections corrections;
+    bool mended = false;
     try {
-        if (!freshDoc.empty()) {
-            TAppMVReportConfigDoc fresh =
-                TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(freshDoc), &corrections);
-            RequireWorkstationAddresses(fresh.remote_hosts, FConfig.remote_hosts);
-            RequireReplaceableConfig();
-            fresh._id = kConfigDocument;
-            fresh._rev = FCouch->GetDocumentRevision(kConfigDatabase, fresh._id);
-            FConfig = std::move(fresh);
-            FConfigKeptUnread = false;
-        }
-        SaveRecord();
+        if (!freshDoc.empty()) TakePageDocument(freshDoc, corrections);
+        if (FConfigKeptUnread) mended = SaveIntoUnreadConfig(corrections, replaceUnread);
+        else SaveRecord();
     } catch (const std::exception& e) {
         return ShowMessage(std::string("Error saving config: ") + e.what());
     }
     CommitConfig();
     TellCorrections(corrections);
+    if (mended) TakeMendedSettings(held);
     // The daily results shown are of the period saved: every host is asked for the new one.
-    if (FJobs && FConfig.DailyResultsDays() != dailyResultsDays)
+    if (FJobs && FConfig.DailyResultsDays() != held.DailyResultsDays())
         FJobs->FetchDailyReport(LocalDateDaysAgo(FConfig.DailyResultsDays()));
+}
+
+void TAppMVReport::TakePageDocument(const std::string& freshDoc, TConfigCorrections& corrections) {
+    TAppMVReportConfigDoc fresh = TAppMVReportConfigDoc::FromJson(ParseBoundedJson<Json>(freshDoc), &corrections);
+    RequireWorkstationAddresses(fresh.remote_hosts, FConfig.remote_hosts);
+    fresh._id = kConfigDocument;
+    fresh._rev = FCouch->GetDocumentRevision(kConfigDatabase, fresh._id);
+    FConfig = std::move(fresh);
 }
 
 void TAppMVReport::SaveRecord() {
@@ -160,8 +169,14 @@ void TAppMVReport::SaveRecord() {
     FConfig._rev = FCouch->SaveDocumentRev(kConfigDatabase, doc);
 }
 
+// The page is told whether what it shows is saved: once when it is not, and once when it is again.
 void TAppMVReport::CommitConfig() {
-    if (FChromeMaster) FChromeMaster->CommitState("LoadConfig", FConfig.ToJson());
+    FConfigShown = FConfig.ToJson();
+    if (!FChromeMaster) return;
+    FChromeMaster->CommitState("LoadConfig", FConfigShown);
+    if (!FUnsavedReason && !FToldUnsaved) return;
+    FChromeMaster->CommitState("SetConfigUnsaved", UnsavedNotice());
+    FToldUnsaved = FUnsavedReason.has_value();
 }
 
 void TAppMVReport::TellCorrections(const TConfigCorrections& corrections) {

@@ -81,6 +81,7 @@ void TAppMVReport::PublishPageOperations() {
     ops.Publish("SetLanguage", [this](const std::string& text) { SetLanguage(text); });
     ops.Publish("ListLanguages", [this] { ListLanguages(); });
     ops.Publish("SaveConfig", [this](const std::string& text) { SaveConfig(text); });
+    ops.Publish("ReplaceConfig", [this](const std::string& text) { ReplaceConfig(text); });
     ops.Publish("PersistJobSorting", [this](const std::string& text) { PersistJobSorting(text); });
     ops.Publish("FolderBrowserDialogKaldo", [this](const std::string& text) { FolderBrowserDialogKaldo(text); });
     ops.Publish("FileBrowserDialogKaldo", [this](const std::string& text) { FileBrowserDialogKaldo(text); });
@@ -102,7 +103,8 @@ void TAppMVReport::PublishPageOperations() {
 void TAppMVReport::InitialLoad() {
     IMainPage* page = FChromeMaster;
     if (page) page->CommitState("SetAppVersion", TApp::GetAppVersion());
-    LoadLanguage(FConfig.language);
+    // A configuration that could not be read is told once: its empty language is not a second fault.
+    if (!FConfigKeptUnread || !FConfig.language.empty()) LoadLanguage(FConfig.language);
     ApplyHosts(FConfig.remote_hosts);
     CommitConfig();
     TellCorrections(std::exchange(FReadCorrections, {}));

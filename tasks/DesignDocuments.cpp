@@ -3,6 +3,8 @@
 #include "foundation/TStr.h"
 
 #include <charconv>
+#include <stdexcept>
+#include <string>
 
 namespace mv {
 
@@ -28,9 +30,25 @@ long long DesignVersion(const CouchJson& document, long long fallback) {
     return value;
 }
 
-void InstallReportDesign(ICouchDB& couch, const std::string& dbName) {
-    CouchJson shipped = ReadDesignDocument(kDesignReport);
-    const std::string id = shipped.value("_id", std::string());
+namespace {
+
+// The view the job list is read from.
+constexpr const char* kReportListView = "joblist";
+
+// A stored document of the same or a later version is kept as another program of the suite left
+// it: the job list is read from its view, which must be there.
+void RequireJoblistView(const CouchJson& stored) {
+    const auto views = stored.find("views");
+    if (views == stored.end() || !views->is_object())
+        throw std::runtime_error("it has no views (\"views\" is no object)");
+    const auto view = views->find(kReportListView);
+    const bool hasMap =
+        view != views->end() && view->is_object() && view->contains("map") && view->at("map").is_string();
+    if (!hasMap)
+        throw std::runtime_error(std::string("it has no view \"") + kReportListView + "\" with a map function");
+}
+
+void InstallOrKeep(ICouchDB& couch, const std::string& dbName, CouchJson& shipped, const std::string& id) {
     if (!couch.IsDocumentAvailable(dbName, id)) {
         couch.SaveDocument(dbName, shipped);
         return;
@@ -39,6 +57,20 @@ void InstallReportDesign(ICouchDB& couch, const std::string& dbName) {
     if (DesignVersion(shipped, 1) > DesignVersion(stored, 0)) {
         shipped["_rev"] = stored.value("_rev", std::string());
         couch.SaveDocument(dbName, shipped);
+        return;
+    }
+    RequireJoblistView(stored);
+}
+
+}  // namespace
+
+void InstallReportDesign(ICouchDB& couch, const std::string& dbName) {
+    CouchJson shipped = ReadDesignDocument(kDesignReport);
+    const std::string id = shipped.value("_id", std::string());
+    try {
+        InstallOrKeep(couch, dbName, shipped, id);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("the report design document " + id + " of " + dbName + ": " + e.what());
     }
 }
 

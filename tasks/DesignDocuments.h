@@ -18,7 +18,9 @@ inline constexpr std::string_view kDesignInkValues = "design_ink_values";
 CouchJson ReadDesignDocument(std::string_view name);
 
 /// Installs `_design/report` in `dbName` when missing, or replaces it when the shipped
-/// "version" is greater than the stored one; otherwise writes nothing.
+/// "version" is greater than the stored one; otherwise writes nothing. Throws, naming the
+/// document, the database and the reason, when it cannot be installed or a stored one that is
+/// kept has no "joblist" view.
 void InstallReportDesign(ICouchDB& couch, const std::string& dbName);
 
 /// The whole number in a design document's "version": a text of digits or an integer;

@@ -41,16 +41,17 @@ HostTransition NextHostState(const JobsHostState& state, HostEvent event, const 
     case HostEvent::lost:
         return GoneDown(state, retry, now);
     case HostEvent::setUpFailed:
-        // A job index that cannot be set up is as good as a host that does not answer. Told
-        // the user once at first contact; later it is part of an outage.
+        // A job index that cannot be set up is tried again as a host that does not answer, but
+        // the host answers: what is wrong with it is told in place of the outage.
         next = GoneDown(state, retry, now);
-        next.reportFailure = !state.failureReported && !state.everSetUp;
-        next.state.failureReported = true;
+        next.reportDown = false;
+        next.reportUnusable = !state.reportedUnusable;
+        next.state.reportedUnusable = true;
         return next;
     case HostEvent::setUp:
         next.state = AfterSuccess(state, HostPhase::following, now);
         next.state.reportedDown = false;
-        next.state.everSetUp = true;
+        next.state.reportedUnusable = false;
         return next;
     case HostEvent::listAsked:
         if (Answering(state.phase)) next.state = AfterSuccess(state, HostPhase::readingList, now);

@@ -68,10 +68,11 @@ struct JobsHostState {
     Clock::time_point nextAttempt{};
     /// The owner was told that the host is down and not told since that it is up.
     bool reportedDown = false;
+    /// The owner was told that the host answers but cannot be set up, and not told since that it
+    /// is up: a host that comes back so after an outage is told too.
+    bool reportedUnusable = false;
     /// The current run of failures was told the user (one message a run).
     bool failureReported = false;
-    /// The job index was set up once: a later set-up failure is part of an outage.
-    bool everSetUp = false;
 
     /// Whether the next probe, set-up or read is due.
     bool Due(Clock::time_point now) const { return now >= nextAttempt; }
@@ -84,6 +85,9 @@ struct HostTransition {
     bool reportDown = false;
     /// Send the failure's text to the user (the first failure of a run).
     bool reportFailure = false;
+    /// Send the host-unusable event with the failure's text in place of the host-down event:
+    /// the host answers, but its job index cannot be set up.
+    bool reportUnusable = false;
 };
 
 /// The state after `event` happened in `state` at `now`.

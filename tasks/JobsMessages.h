@@ -21,5 +21,8 @@ inline constexpr std::uint16_t JOBS_MSG_DAILY_REPORT = 7;  // {"ip", "data", "jo
 inline constexpr std::uint16_t JOBS_MSG_SHEETS = 8;        // JSON array
 // The host answers and its job index is being set up (its views may be built first).
 inline constexpr std::uint16_t JOBS_MSG_HOST_PREPARING = 9;  // {"ip", "index"}
+// The host answers but its job index cannot be set up (told once until it is set up): it is
+// not served, and tried again as a host that is down.
+inline constexpr std::uint16_t JOBS_MSG_HOST_UNUSABLE = 10;  // {"ip", "index", "reason"}
 
 }  // namespace mv

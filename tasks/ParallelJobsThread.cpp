@@ -85,6 +85,11 @@ void TParallelJobsThread::Change(HostEvent event, const std::string& failure) {
     state_ = next.state;
     if (next.reportFailure) CurrentTask()->SendText(JOBS_MSG_ERROR, failure);
     if (next.reportDown) CurrentTask()->SendText(JOBS_MSG_HOST_DOWN, FIP);
+    if (next.reportUnusable) {
+        CouchJson unusable = HostReport();
+        unusable["reason"] = failure;
+        Send(JOBS_MSG_HOST_UNUSABLE, unusable);
+    }
 }
 
 bool TParallelJobsThread::StillAnswers() {

@@ -31,7 +31,8 @@ struct TJobsTimeouts {
 /// reading the whole list and following its changes feed while it serves the owner's commands.
 /// The host is reported up once set up, "resumed" when its job index is the one followed
 /// before (the feed goes on from its position), else the owner asks for the whole list anew.
-/// A set-up that fails or times out is treated as a host that is down. A failing command or
+/// A set-up that fails or times out is tried again as a host that is down, and told as what
+/// is wrong with a host that answers (JOBS_MSG_HOST_UNUSABLE). A failing command or
 /// read of a host that answers is reported (JOBS_MSG_ERROR, once a run of failures) and the
 /// worker goes on; the whole list and daily results are asked again until they come. A job
 /// index that may have been made anew (gone, a position it does not know, without the mark the

@@ -59,8 +59,6 @@ void RemoveWorkFiles(const fs::path& folder, int pages) {
 // All pages go into the first page's document, which is written once: the time grows with
 // the page count, not with its square as a join file by file would.
 void JoinAll(const fs::path& folder, int pages, const MergeProgress& progress) {
-    // A joined file of an earlier report must never pass for this one.
-    fs::remove(folder / "merged.pdf");
     if (pages < 1) throw std::runtime_error("The report has no pages");
     std::list<PageSource> sources;  // stable addresses: the joined document refers to them
     QPDFPageDocumentHelper joined(sources.emplace_back(PageFile(folder, 1)).document);
@@ -69,8 +67,8 @@ void JoinAll(const fs::path& folder, int pages, const MergeProgress& progress) {
         for (auto& page : QPDFPageDocumentHelper(sources.emplace_back(PageFile(folder, p)).document).getAllPages())
             joined.addPage(page, false);
     }
-    // Written under the last intermediate name first, so that a failed write leaves no
-    // partial merged.pdf behind.
+    // Written under the last intermediate name first: the earlier report stays merged.pdf until
+    // this one is whole, and a failed write leaves no partial file behind.
     const fs::path last = MergedFile(folder, pages - 1);
     Save(sources.front().document, last);
     if (progress.joined) progress.joined();

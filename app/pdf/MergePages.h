@@ -25,7 +25,8 @@ struct MergeProgress {
 
 /// Joins page_1.pdf … page_<pages>.pdf of `folder` into merged.pdf in one pass (written as
 /// merged_<pages-1>.pdf, then renamed), then removes every page file and every intermediate
-/// merged_<k>.pdf that can be removed. An earlier merged.pdf is deleted first. Throws
+/// merged_<k>.pdf that can be removed. An earlier merged.pdf is replaced only by a whole new
+/// one: a join that fails leaves it as it was. Throws
 /// (std::exception) when a page file is missing or unreadable, or, with the file layer's cause,
 /// when the joined file cannot be written; the files are cleaned up in that case too.
 void MergePages(const std::filesystem::path& folder, int pages, const MergeProgress& progress = {});

@@ -252,7 +252,10 @@ void TPDFManager::PrintComplete() {
     FinishReport();
 }
 
+// A report that could not be joined is not done: the joined file of the report before stays,
+// and it is neither placed nor mailed as this one.
 void TPDFManager::FinishReport() {
+    bool joined = false;
     try {
         MergePages(FPath, FTotalPages,
                    {[this](const std::string& line) { ConsoleLog(line); },
@@ -260,6 +263,7 @@ void TPDFManager::FinishReport() {
                         FPageProgress = FProgressSteps;
                         ReportProgress();
                     }});
+        joined = true;
     } catch (const std::exception& e) {
         // A page whose print failed is missing from the join: its own failure says why.
         Status(TPDFStatus::pdfError, std::string(kJoinError) + (FPageFailure.empty() ? e.what() : FPageFailure));
@@ -267,6 +271,7 @@ void TPDFManager::FinishReport() {
     tasks::DebugOutput("PDF complete");
     FMakingReport = false;
     if (FPrintingChrome) FPrintingChrome->NavigateBlank();
+    if (!joined) return;
     FCompletionNotified = false;
     try {
         if (FCallback) FCallback(TPDFStatus::pdfDone, (FPath / kJoinedFile).string());

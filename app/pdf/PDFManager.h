@@ -86,7 +86,8 @@ private:
     void CommitSetUp();
     void OnJobLoaded(const CouchJson& jobData, const std::string& error, const std::string& updateSpecific);
     void ReportProgress();
-    /// Join, blank page, pdfDone and the mail (the report's last step).
+    /// Join, blank page, pdfDone and the mail (the report's last step); a failed join ends the
+    /// report after the blank page.
     void FinishReport();
     void OnEmailWorkerMessage(const tasks::TaskMessage& message);
     void Status(TPDFStatus status, const std::string& text);

@@ -63,14 +63,28 @@ int RefusalToReplace(const fs::path& target) {
     return 0;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".tmp-";
+
+/// Whether `name` is one that CreateTemporaryBeside gives: the prefix, the process id, "-" and a
+/// counter.
+bool IsTemporaryName(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix)) return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    const auto dash = name.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
 /// Creates a new temporary file beside `target`; answers its path and descriptor. Its name is
 /// short whatever the target's, so that any name the file system takes can be written.
 std::pair<fs::path, int> CreateTemporaryBeside(const fs::path& target, mode_t mode = 0666) {
     static std::atomic<unsigned> counter{0};
     const fs::path folder = FolderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temporary =
-            folder / (".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+        fs::path temporary = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                                       std::to_string(counter.fetch_add(1)));
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return {temporary, fd};
         if (errno != EEXIST) ThrowWriteError(target, errno);
@@ -185,6 +199,19 @@ void ReplaceFileAtomically(const fs::path& requested, std::string_view bytes, Fi
         ThrowWriteError(requested, error);
     }
     SyncFolder(target);
+}
+
+void RemoveStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age) {
+    const auto before = fs::file_time_type::clock::now() - age;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!IsTemporaryName(it->path().filename().string()) || !it->is_regular_file(ignored) ||
+            it->is_symlink(ignored))
+            continue;
+        const auto changed = fs::last_write_time(it->path(), ignored);
+        if (!ignored && changed <= before) fs::remove(it->path(), ignored);
+    }
 }
 
 std::string ReadWholeFile(const fs::path& file) {

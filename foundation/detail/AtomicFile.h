@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -33,6 +34,12 @@ void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes);
 /// or across file systems a full copy beside `to` renamed over it. A failure leaves `to` as it
 /// was and keeps `from`. Throws std::filesystem::filesystem_error with the file layer's cause.
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Removes the temporary files that a replacement left in `folder` when its program ended in the
+/// middle of it: files of the temporary names whose last change is at least `age` ago (younger
+/// ones may be written by a program running now). Links and folders are left; a file that cannot
+/// be removed stays.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds age);
 
 /// All bytes of a file. Throws std::system_error with the cause.
 std::string ReadWholeFile(const std::filesystem::path& file);

@@ -156,5 +156,44 @@ TEST_F(AppCallbacksTest, AHostThatStopsAnsweringIsToldOncePerOutage) {
     }
 }
 
+// A press that answers but whose job list cannot be read is told what is wrong with it, also
+// when it was served before: it has not stopped answering.
+TEST_F(AppCallbacksTest, AHostThatCannotBeServedIsToldWhyNotAsOneThatNoLongerAnswers) {
+    under.Call("ReloadRemoteHosts", R"({"remote_hosts": [{"name": "Press A", "ip": "127.251.0.9"}]})");
+    const std::string reason =
+        "Error initializing databases: the report design document _design/report of morvena-jobs: it has no view "
+        "\"joblist\" with a map function";
+    const TaskMessage up = TaskMessage::Json(JOBS_MSG_HOST_UP, Json{{"ip", "127.251.0.9"}, {"index", 0}});
+    const TaskMessage down = TaskMessage::Text(JOBS_MSG_HOST_DOWN, "127.251.0.9");
+    const TaskMessage unusable =
+        TaskMessage::Json(JOBS_MSG_HOST_UNUSABLE, Json{{"ip", "127.251.0.9"}, {"index", 0}, {"reason", reason}});
+    const std::string told =
+        "The press workstation Press A (127.251.0.9) answers, but its job list cannot be read: " + reason +
+        ". It is tried again until it can be read; its card in the job list shows its "
+        "state.";
+    const std::string lost =
+        "The press workstation Press A (127.251.0.9) no longer answers. It is tried again until "
+        "it answers; its card in the job list shows its state.";
+    const struct {
+        const char* what;
+        std::vector<const TaskMessage*> reports;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"from the start", {&unusable}, {told}},
+        {"after it was served", {&up, &unusable}, {told}},
+        {"served again, then gone", {&unusable, &up, &down}, {told, lost}},
+    };
+    for (const auto& c : cases) {
+        under.Call("ReloadRemoteHosts", R"({"remote_hosts": [{"name": "Press A", "ip": "127.251.0.9"}]})");
+        under.page.Clear();
+        for (const TaskMessage* report : c.reports) under.app->OnJobsMessage(*task, *report);
+        EXPECT_EQ(under.page.Messages(), c.boxes) << c.what;
+        EXPECT_EQ(under.page.Of("commit", "SetHostDown").size(),
+                  static_cast<std::size_t>(std::count(c.reports.begin(), c.reports.end(), &unusable) +
+                                           std::count(c.reports.begin(), c.reports.end(), &down)))
+            << c.what << ": its card shows it as not served";
+    }
+}
+
 }  // namespace
 }  // namespace mv::test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace mv::test {
 namespace {
 
@@ -117,7 +120,7 @@ TEST_F(AppConfigTest, AnUnreadableDocumentIsToldKeptAndNeverSavedOver) {
         under.Call("AddNewPDF", R"({"originalName": "", "name": "Daily"})");
         under.Call("SetLanguage", "en");
         EXPECT_EQ(under.page.Messages().size(), 1u) << under.page.Messages().back();
-        EXPECT_EQ(under.page.CommitNames().size(), 5u) << "LoadConfig four times and setLanguage";
+        EXPECT_EQ(under.page.Of("commit", "LoadConfig").size(), 4u);
         EXPECT_EQ(under.app->Config().joblist_sorting_field, "name");
         EXPECT_EQ(ReadFile(file), c.bytes);
 
@@ -125,13 +128,158 @@ TEST_F(AppConfigTest, AnUnreadableDocumentIsToldKeptAndNeverSavedOver) {
         AppUnderTest again(loop, folders);
         EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "config-report.json.unreadable-2"));
 
-        // Settings saved as a whole document replace it deliberately; the copy stays.
-        under.Call("SaveConfig", R"({"language": "de", "remote_hosts": [{"name": "New", "ip": "127.0.0.3"}]})");
+        // Replaced only when the user chooses it; the copy stays.
+        under.Call("ReplaceConfig", R"({"language": "de", "remote_hosts": [{"name": "New", "ip": "127.0.0.3"}]})");
         EXPECT_EQ(folders.StoredConfig()["remote_hosts"][0]["name"], "New");
         under.Call("SetActiveMonitor", "2");
         EXPECT_EQ(folders.StoredConfig()["active_monitor"], 2);
         EXPECT_EQ(ReadFile(copy), c.bytes);
     }
+}
+
+// The settings screen saves the page's whole document, which holds the empty record while the
+// stored one cannot be read. Each save reads the file again: while it stays broken the change
+// holds for this run and the page is told why it is not saved; once it is mended by hand, the
+// changes made meanwhile are saved into it and its hosts, templates and language are taken.
+TEST_F(AppConfigTest, ChangesWhileTheDocumentCannotBeReadAreSavedIntoItOnceItIsMended) {
+    AppFolderFixture folders;
+    const auto file = folders.StoredConfigFile();
+    std::filesystem::create_directories(file.parent_path());
+    const std::string mended =
+        R"({"remote_hosts": [{"name": "Press 1", "ip": "127.0.0.2"}], "language": "de",
+            "pdf_config": [{"name": "Shift", "paper": "A3", "margin": 5}], "ui_zoom_level": 1})";
+    const std::string broken = mended.substr(0, mended.size() - 1) + ",}";
+    WriteFile(file, broken);
+    AppUnderTest under(loop, folders);
+    under.Call("InitialLoad");
+    ASSERT_EQ(under.page.Messages().size(), 1u) << "only the configuration's message, no language error";
+    EXPECT_EQ(under.page.Of("commit", "setLanguage").size(), 1u) << "the shipped language";
+    // The page sends the record it was last given with its change.
+    const auto pageSaves = [&](const Json& change) {
+        Json doc = under.app->Config().ToJson();
+        doc.update(change);
+        under.page.Clear();
+        under.Call("SaveConfig", doc.dump());
+    };
+    const auto unsaved = [&] { return under.page.Of("commit", "SetConfigUnsaved"); };
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } whileBroken[] = {
+        {"the zoom",
+         [&] {
+             pageSaves({{"ui_zoom_level", 1.5}});
+         }},
+        {"the monitor", [&] { under.Call("SetActiveMonitor", "2"); }},
+        {"a broken file changed again",
+         [&] {
+             WriteFile(file, broken + " ");
+             pageSaves({{"piechart_past_days", 30}});
+         }},
+    };
+    for (const auto& step : whileBroken) {
+        SCOPED_TRACE(step.name);
+        under.page.Clear();
+        step.change();
+        ASSERT_EQ(unsaved().size(), 1u);
+        const Json notice = unsaved()[0].value;
+        EXPECT_EQ(notice["file"], file.string());
+        EXPECT_NE(notice["reason"].get<std::string>().find("syntax error while parsing object key"), std::string::npos)
+            << notice;
+        EXPECT_EQ(ReadFile(notice["copy"].get<std::string>()), ReadFile(file)) << "the copy holds what is lost";
+        EXPECT_TRUE(ReadFile(file).starts_with(broken)) << "the file is left as it is";
+        EXPECT_TRUE(under.page.Messages().empty());
+    }
+    const Json shown = under.page.Of("commit", "LoadConfig").back().value;
+    EXPECT_EQ(shown["ui_zoom_level"], 1.5);
+    EXPECT_EQ(shown["active_monitor"], 2);
+    EXPECT_TRUE(shown["remote_hosts"].empty());
+
+    WriteFile(file, mended);
+    pageSaves({{"fixed_width", 1024}});
+    const Json stored = folders.StoredConfig();
+    EXPECT_EQ(stored["remote_hosts"], Json::parse(R"([{"name": "Press 1", "ip": "127.0.0.2"}])"));
+    EXPECT_EQ(stored["pdf_config"][0]["name"], "Shift");
+    EXPECT_EQ(stored["language"], "de");
+    EXPECT_EQ(stored["ui_zoom_level"], 1.5);
+    EXPECT_EQ(stored["active_monitor"], 2);
+    EXPECT_EQ(stored["piechart_past_days"], 30);
+    EXPECT_EQ(stored["fixed_width"], 1024);
+    EXPECT_EQ(under.page.Of("commit", "LoadConfig").back().value["remote_hosts"], stored["remote_hosts"]);
+    ASSERT_EQ(unsaved().size(), 1u);
+    EXPECT_EQ(unsaved()[0].value, Json::object()) << "saved again";
+    EXPECT_EQ(under.page.Of("presshosts").at(0).value, Json::array({"127.0.0.2"})) << "its hosts are served";
+    EXPECT_EQ(under.page.Of("event", "ConfigReadAgain").size(), 1u);
+    EXPECT_EQ(under.page.Of("commit", "setLanguage").at(0).value["language"], "Deutsch");
+    EXPECT_TRUE(under.page.Messages().empty());
+
+    under.page.Clear();
+    under.Call("SetActiveMonitor", "3");
+    EXPECT_EQ(folders.StoredConfig()["active_monitor"], 3);
+    EXPECT_TRUE(unsaved().empty()) << "the page was told once";
+}
+
+// A document that cannot be read is replaced only by the user's choice, and only the bytes
+// copied beside it are given up; one mended meanwhile is saved into instead.
+TEST_F(AppConfigTest, ReplacingAnUnreadableDocumentKeepsACopyOfWhatItHeldLast) {
+    const struct {
+        const char* name;
+        std::string before;  // the file as it is when the user chooses to replace it
+        bool replaced;
+    } cases[] = {
+        {"broken as at the start", "{,", true},
+        {"broken otherwise since", R"({"remote_hosts": [)", true},
+        {"mended since", R"({"remote_hosts": [{"name": "Mended", "ip": "127.0.0.4"}], "language": "en"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFolderFixture folders;
+        const auto file = folders.StoredConfigFile();
+        std::filesystem::create_directories(file.parent_path());
+        WriteFile(file, "{,");
+        AppUnderTest under(loop, folders);
+        WriteFile(file, c.before);
+        under.Call("ReplaceConfig", R"({"language": "en", "active_monitor": 2})");
+        const Json stored = folders.StoredConfig();
+        EXPECT_EQ(stored["active_monitor"], 2);
+        EXPECT_EQ(stored["remote_hosts"].size(), c.replaced ? 0u : 1u);
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().starts_with("config-report.json.unreadable"))
+                copies.push_back(ReadFile(entry.path()));
+        std::ranges::sort(copies);
+        EXPECT_TRUE(std::ranges::binary_search(copies, std::string("{,")));
+        EXPECT_EQ(std::ranges::binary_search(copies, c.before), c.replaced) << "a mended file is no copy";
+        EXPECT_TRUE(under.page.Of("commit", "SetConfigUnsaved").empty()) << "nothing left unsaved";
+    }
+}
+
+// A save that was cut off leaves its temporary file beside the document; one that is being
+// written now by another instance of the program is young, and stays.
+TEST_F(AppConfigTest, StaleTemporaryFilesBesideTheDocumentAreRemovedAtStart) {
+    AppFolderFixture folders;
+    const auto folder = folders.StoredConfigFile().parent_path();
+    std::filesystem::create_directories(folder);
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        const char* name;
+        bool old;
+        bool stays;
+    } files[] = {
+        {".tmp-4242-0", true, false}, {".tmp-4242-1", false, true},           {".tmp-notes", true, true},
+        {".tmp-4242-x", true, true},  {"config-report.json.bak", true, true},
+    };
+    for (const auto& f : files) {
+        WriteFile(folder / f.name, R"({"_id": "config-)");
+        if (f.old) std::filesystem::last_write_time(folder / f.name, hourAgo);
+    }
+    std::filesystem::create_directories(folder / ".tmp-4243-0");
+    std::filesystem::last_write_time(folder / ".tmp-4243-0", hourAgo);
+
+    AppUnderTest under(loop, folders);
+    for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(folder / f.name), f.stays) << f.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".tmp-4243-0")) << "a folder is no file of a save";
 }
 
 // Forms that earlier versions stored are read as before, without a word: a document in 8-bit

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace mv::pdf {
 namespace {
 
@@ -57,24 +59,30 @@ TEST_F(MergePagesTest, JoinsThePagesInOrderAndLeavesOnlyTheJoinedFile) {
     }
 }
 
-TEST_F(MergePagesTest, AMissingPageFailsTheJoinRemovesItsFilesAndAnEarlierReport) {
-    WritePages(3);
-    fs::remove(PageFile(folder.Path(), 2));  // its print failed
-    test::WriteFile(folder.Path() / "merged.pdf", "an earlier report");
-    EXPECT_THROW(MergePages(folder.Path(), 3), std::exception);
-    EXPECT_TRUE(FilesIn(folder.Path()).empty());
-}
-
-TEST_F(MergePagesTest, APageThatIsNoPdfFailsTheJoin) {
-    WritePages(2);
-    test::WriteFile(PageFile(folder.Path(), 2), "not a pdf");
-    EXPECT_THROW(MergePages(folder.Path(), 2), std::exception);
-    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+// The report before stays whole until this one is: the page may still name it as kept.
+TEST_F(MergePagesTest, AJoinThatFailsRemovesItsFilesAndKeepsTheEarlierReport) {
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a missing page (its print failed)", [&] { fs::remove(PageFile(folder.Path(), 2)); }},
+        {"a page that is no PDF", [&] { test::WriteFile(PageFile(folder.Path(), 2), "not a pdf"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePages(3);
+        c.spoil();
+        test::WriteFile(folder.Path() / "merged.pdf", "an earlier report");
+        EXPECT_THROW(MergePages(folder.Path(), 3), std::exception);
+        EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("merged.pdf"));
+        EXPECT_EQ(test::ReadFile(folder.Path() / "merged.pdf"), "an earlier report");
+    }
 }
 
 // A full disk: writes into /dev/full fail with ENOSPC, the file layer's cause of a full disk.
 TEST_F(MergePagesTest, AJoinedFileThatFindsNoSpaceSaysSoAndLeavesNoPartOfIt) {
     WritePages(2);
+    test::WriteFile(folder.Path() / "merged.pdf", "an earlier report");
     const fs::path joined = MergedFile(folder.Path(), 1);
     fs::create_symlink("/dev/full", joined);
     try {
@@ -84,7 +92,8 @@ TEST_F(MergePagesTest, AJoinedFileThatFindsNoSpaceSaysSoAndLeavesNoPartOfIt) {
         EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
         EXPECT_EQ(e.path1(), joined);
     }
-    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+    EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("merged.pdf"));
+    EXPECT_EQ(test::ReadFile(folder.Path() / "merged.pdf"), "an earlier report");
 }
 
 TEST(CompanyLogoTest, TheCopyFollowsTheContentOfTheTemplatesLogoFile) {

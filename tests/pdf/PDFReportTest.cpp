@@ -910,6 +910,9 @@ TEST_F(PDFReportTest, AReportThatCannotBeMadeSaysWhyAndLeavesTheChosenFileAsItWa
         page.Clear();
         const fs::path target = files.Path() / "last-month.pdf";
         test::WriteFile(target, "last month's report");
+        // The report before, kept where nobody chose a file for it.
+        fs::create_directories(printout);
+        test::WriteFile(printout / "merged.pdf", "yesterday's report");
         c.prepare();
         RunReport(c.request, target.string());
         ASSERT_FALSE(page.Messages().empty());
@@ -921,6 +924,7 @@ TEST_F(PDFReportTest, AReportThatCannotBeMadeSaysWhyAndLeavesTheChosenFileAsItWa
         EXPECT_TRUE(page.Of("event", "PDF_Complete").empty());
         EXPECT_FALSE(producer->ReportUnderWay());
         EXPECT_EQ(test::ReadFile(target), "last month's report");
+        EXPECT_EQ(test::ReadFile(printout / "merged.pdf"), "yesterday's report");
         std::error_code ignored;
         fs::remove(producer->PrintoutFolder() / "company_logo", ignored);
     }

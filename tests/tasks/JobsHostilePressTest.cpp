@@ -41,7 +41,7 @@ std::unique_ptr<ScriptedServer> HostilePress(ReplyTo page, ReplyTo feed) {
         if (path.ends_with("/_view/joblist") && request.method == "GET")
             return ScriptedReply::Json(200, {{"total_rows", 0}, {"rows", Json::array()}});
         if (path.ends_with("/_changes")) return feed(request);
-        if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, {{"version", 1'000'000}});
+        if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, LaterReportDesign());
         if (path == "/morvena-jobs") return ScriptedReply::Json(200, {{"update_seq", "1-a"}});
         if (path == "/morvena-jobs/job-1") return ScriptedReply::Json(200, {{"_id", "job-1"}, {"sheets", {1}}});
         return couch_replies::NotFound();

@@ -86,22 +86,61 @@ TEST_F(JobsManagerTest, HostWhereNothingListensGivesOnlyTheHostDownEvent) {
 // after the growing pause and listed once its job index is there.
 TEST_F(JobsManagerTest, ServerWithoutJobIndexIsToldOnceAndTriedAgainUntilItHasOne) {
     JobsRecorder recorder({Ip()}, true, TJobsRetry{{50ms, 200ms}, {300ms, 600ms}});
-    const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_DOWN);
-    ASSERT_EQ(down, 2u);
+    const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_UNUSABLE);
+    ASSERT_EQ(down, 1u);
     EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_PREPARING);
     EXPECT_EQ(recorder.Events()[0].Value(), (Json{{"ip", Ip()}, {"index", 0}}));
-    EXPECT_EQ(recorder.Events()[1].text,
-              "Error initializing databases: Morvena applications not properly setup for " + Ip());
-    EXPECT_EQ(recorder.Events()[2].text, Ip());
-    // Tried again, and still without a job index: neither told nor reported down again.
+    EXPECT_EQ(recorder.Events()[1].Value(),
+              (Json{{"ip", Ip()},
+                    {"index", 0},
+                    {"reason", "Error initializing databases: Morvena applications not properly setup for " + Ip()}}));
+    // Tried again, and still without a job index: not told again.
     recorder.WaitForEvent(JOBS_MSG_HOST_PREPARING, down + 1);
 
     FillJobIndex(Peer(), kJobs, 2);
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, down);
     EXPECT_EQ(recorder.Events()[up].Value(), (Json{{"ip", Ip()}, {"index", 0}}));
     recorder.WaitForEvent(JOBS_MSG_JOBS, up);
-    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_ERROR).size(), 1u);
-    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_DOWN).size(), 1u);
+    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_UNUSABLE).size(), 1u);
+    EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_ERROR).empty());
+    EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_HOST_DOWN).empty()) << "the host answers";
+}
+
+// Another program of the suite may leave a report design document that the job list cannot be
+// read from: the press is told with the document and what is wrong with it, not as one that
+// does not answer, and is listed once the document is mended.
+TEST_F(JobsManagerTest, APressWhoseReportDesignIsBrokenIsToldWhatIsWrongWithIt) {
+    const struct {
+        const char* name;
+        Json design;
+        std::string reason;
+    } cases[] = {
+        {"no joblist view", Json::parse(R"({"version": "5", "views": {"latest_update": {"map": "function(doc) {}"}}})"),
+         "it has no view \"joblist\" with a map function"},
+        {"views that are no object", Json::parse(R"({"version": "9", "views": "joblist"})"),
+         "it has no views (\"views\" is no object)"},
+        {"nested deeper than a reply may be",
+         Json::parse(R"({"version": "5", "notes": )" + std::string(600, '[') + std::string(600, ']') + "}"),
+         "Unknown data error: JSON text nested deeper than 512 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer().DeleteAllDatabases();
+        FillJobIndex(Peer(), kJobs, 2);
+        const std::string rev = PutJson(Peer(), "/morvena-jobs/_design/report", c.design).at("rev");
+        JobsRecorder recorder({Ip()}, true, TJobsRetry{{50ms, 200ms}, {300ms, 600ms}});
+        const std::size_t unusable = recorder.WaitForEvent(JOBS_MSG_HOST_UNUSABLE);
+        EXPECT_EQ(
+            recorder.Events()[unusable].Value().at("reason"),
+            "Error initializing databases: the report design document _design/report of morvena-jobs: " + c.reason);
+        EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_HOST_DOWN).empty());
+        EXPECT_EQ(GetJson(Peer(), "/morvena-jobs/_design/report").at("_rev"), rev) << "left as it is";
+
+        EXPECT_EQ(Peer().Send("DELETE", "/morvena-jobs/_design/report?rev=" + rev).status, 200);
+        recorder.WaitForEvent(JOBS_MSG_HOST_UP, unusable);
+        ASSERT_TRUE(recorder.RunUntil([&] { return recorder.EventsWithId(JOBS_MSG_JOBS).size() > 0; }));
+        EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_UNUSABLE).size(), 1u) << "told once";
+    }
 }
 
 TEST_F(JobsManagerTest, WithBothIndexDatabasesTheReportOneIsServed) {
@@ -536,13 +575,13 @@ TEST_F(JobsManagerTest, AJobIndexViewNestedTooDeeplyGivesTheSetUpError) {
         const std::string path = request.Path();
         if (request.method == "HEAD" || path == "/") return ScriptedReply::Json(200, {{"ok", true}});
         if (path.ends_with("/_view/timestamp")) return ScriptedReply::Text(200, deepRows, "application/json");
-        if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, {{"version", 1'000'000}});
+        if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, LaterReportDesign());
         return couch_replies::NotFound();
     });
     JobsRecorder recorder({host->Host()});
-    const std::size_t error = recorder.WaitForEvent(JOBS_MSG_ERROR);
+    const std::size_t error = recorder.WaitForEvent(JOBS_MSG_HOST_UNUSABLE);
     EXPECT_EQ(recorder.Events()[0].id, JOBS_MSG_HOST_PREPARING);
-    EXPECT_EQ(recorder.Events()[error].text,
+    EXPECT_EQ(recorder.Events()[error].Value().at("reason"),
               "Error initializing databases: Unknown data error: JSON text nested deeper than 512 levels");
 }
 

@@ -76,14 +76,14 @@ std::unique_ptr<ScriptedServer> OneJobPress(SpecialReply special) {
         }
         if (path.ends_with("/_view/daily-results")) return ScriptedReply::Json(200, {{"rows", Json::array()}});
         if (path.ends_with("/_changes")) return ScriptedReply::Json(200, {{"results", Json::array()}, {"last_seq", 1}});
-        if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, {{"version", 1'000'000}});
+        if (path.find("_design") != std::string::npos) return ScriptedReply::Json(200, LaterReportDesign());
         return couch_replies::NotFound();
     });
     return press;
 }
 
-// The count of the set-up gets no byte within its limit the first time: the press is reported
-// down, tried again after the pause, and then listed.
+// The count of the set-up gets no byte within its limit the first time: the press is told as one
+// that answers but cannot be read, tried again after the pause, and then listed.
 TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
     auto countQueries = std::make_shared<std::atomic<int>>(0);
     auto press = OneJobPress([countQueries](const ScriptedRequest& request) -> std::optional<ScriptedReply> {
@@ -96,14 +96,14 @@ TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
     timeouts.viewFirstByteMs = 300;
     JobsRecorder recorder({press->Host()}, true, kQuickRetry, timeouts);
 
-    const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_DOWN, 0, 60s);
+    const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_UNUSABLE, 0, 60s);
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, down, 60s);
     ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == std::set<std::string>{"job-1"}; }));
     EXPECT_EQ(countQueries->load(), 2);
     EXPECT_EQ(recorder.Events()[up].Value(), (Json{{"ip", press->Host()}, {"index", 0}}));
-    const auto errors = recorder.EventsWithId(JOBS_MSG_ERROR);
+    const auto errors = recorder.EventsWithId(JOBS_MSG_HOST_UNUSABLE);
     ASSERT_EQ(errors.size(), 1u) << "told once";
-    EXPECT_EQ(errors[0].text, "Error initializing databases: Read timed out.");
+    EXPECT_EQ(errors[0].Value().at("reason"), "Error initializing databases: Read timed out.");
     recorder.Manager().GetJobSheets("job-1", 0);
     recorder.WaitForEvent(JOBS_MSG_SHEETS, up);
 }

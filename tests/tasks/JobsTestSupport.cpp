@@ -1,5 +1,6 @@
 #include "tests/tasks/JobsTestSupport.h"
 
+#include "tasks/DesignDocuments.h"
 #include "tasks/JobsMessages.h"
 
 #include <cstdio>
@@ -92,6 +93,12 @@ Json PutJson(const CouchPeer& peer, const std::string& path, const Json& body) {
     const auto reply = peer.Send("PUT", path, body.dump());
     Expect2xx(reply, "PUT " + path);
     return Json::parse(reply.body);
+}
+
+Json LaterReportDesign() {
+    Json design = ReadDesignDocument(kDesignReport);
+    design["version"] = "1000000";
+    return design;
 }
 
 std::set<std::string> ListedJobIds(const std::vector<JobsEvent>& events) {

@@ -44,6 +44,8 @@ void FillJobIndex(const CouchPeer& peer, const std::string& db, int count);
 Json GetJson(const CouchPeer& peer, const std::string& path);
 /// PUT of a document (with its current "_rev" when it has one); answers the reply.
 Json PutJson(const CouchPeer& peer, const std::string& path, const Json& body);
+/// The report design document as a later program of the suite leaves it: the worker keeps it.
+Json LaterReportDesign();
 
 struct JobsEvent {
     std::uint16_t id;

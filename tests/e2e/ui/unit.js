@@ -1327,6 +1327,42 @@ test('an applied host list, not saved, names the cards, rows and thumbnails of i
   await show('settings');
 });
 
+test('settings that cannot be saved: the band says why until the file reads or is replaced after a question that says what is lost', () => withLanguage('en', async () => {
+  host.commit('LoadConfig', sample.config);
+  await settle();
+  const file = '/data/config/morvena-central/config-report.json';
+  const reason = `${file}: line 3, column 1: syntax error`;
+  const copy = `${file}.unreadable`;
+  host.commit('SetConfigUnsaved', { file, reason, copy });
+  await settle();
+  const band = () => $('.config-unsaved');
+  check(band()?.textContent.includes(file) && band().textContent.includes(reason), 'the band names the file and why');
+  const question = () => $('.replace-config-question');
+  const answers = () => $$('.replace-config-question button');
+  const replaces = host.calls('ReplaceConfig').length;
+  for (const confirm of [false, true]) {
+    band().querySelector('button').click();
+    await settle();
+    check(question()?.textContent.includes(t('config_replace_loses', { file })), 'the question says what is lost');
+    check(question().textContent.includes(copy), 'and where its content stays');
+    answers()[confirm ? 0 : 1].click();
+    await settle();
+    equal([question(), host.calls('ReplaceConfig').length], [null, replaces + (confirm ? 1 : 0)], `answered ${confirm}`);
+  }
+  equal(JSON.parse(lastCall('ReplaceConfig')[0]), state.config, 'replaced by what the settings show');
+  check(band(), 'the band stays until the host says the settings are saved');
+
+  // The file was mended and read: its hosts serve the job list from now on.
+  host.commit('LoadConfig', { ...sample.config, remote_hosts: [{ name: 'Mended', ip: '127.0.0.66' }] });
+  host.event('ConfigReadAgain');
+  host.commit('SetConfigUnsaved', {});
+  await settle();
+  equal([band(), state.appliedHosts], [null, [{ name: 'Mended', ip: '127.0.0.66' }]], 'saved, and the mended hosts in use');
+  host.commit('LoadConfig', sample.config);
+  host.event('ConfigReadAgain');
+  await settle();
+}));
+
 test('the settings offer every language file by its own name, the one in use chosen, and say why a file cannot be loaded', async () => {
   const asked = host.calls('ListLanguages').length;
   await show('settings');

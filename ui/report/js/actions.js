@@ -47,17 +47,23 @@ export function saveConfig(changes) {
   call('SaveConfig', doc);
 }
 
+/** The job list starts again with the workers of `hosts`. */
+export function useHosts(s, hosts) {
+  s.appliedHosts = hosts;
+  s.jobs.clear();
+  s.jobsVersion = s.jobs.version;
+  s.hostStatus = {};
+  s.ui = { ...s.ui, selectedJobs: new Set(), confirmDelete: false, hostFilter: -1, page: 0 };
+}
+
 /** Applies a host list now without saving it; the job list starts again. */
 export function reloadRemoteHosts(hosts) {
-  update((s) => {
-    s.appliedHosts = hosts;
-    s.jobs.clear();
-    s.jobsVersion = s.jobs.version;
-    s.hostStatus = {};
-    s.ui = { ...s.ui, selectedJobs: new Set(), confirmDelete: false, hostFilter: -1, page: 0 };
-  });
+  update((s) => useHosts(s, hosts));
   call('ReloadRemoteHosts', { ...state.config, remote_hosts: hosts });
 }
+
+/** Replaces a configuration file that cannot be read with what the settings show. */
+export const replaceConfig = () => call('ReplaceConfig', state.config);
 
 /** Saves a host list and applies it. */
 export function saveHosts(hosts) {

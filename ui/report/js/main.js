@@ -12,6 +12,7 @@ import * as jobView from './screens/jobview.js';
 import * as settings from './screens/settings.js';
 import * as reportDialog from './screens/report-dialog.js';
 import * as closeQuestion from './close-question.js';
+import * as configUnsaved from './config-unsaved.js';
 import { programText } from './program-texts.js';
 
 const SCREENS = ['jobs', 'job', 'settings'];
@@ -44,17 +45,19 @@ function notices(s) {
 
 function mountMainPage(root) {
   const nav = h('div');
+  const unsavedArea = h('div');
   const noticeArea = h('div', { class: 'notices' });
   const panes = Object.fromEntries(SCREENS.map((screen) => [screen, h('main', { class: `screen screen-${screen}` })]));
   const dialogLayer = h('div');
   const questionLayer = h('div');
-  root.replaceChildren(nav, noticeArea, ...Object.values(panes), dialogLayer, questionLayer);
+  root.replaceChildren(nav, unsavedArea, noticeArea, ...Object.values(panes), dialogLayer, questionLayer);
 
   const renderNav = renderWhenChanged(nav, () => navigation(state));
   const renderNotices = renderWhenChanged(noticeArea, () => notices(state));
   const updaters = { jobs: jobList.mount(panes.jobs), job: jobView.mount(panes.job), settings: settings.mount(panes.settings) };
   const renderDialog = reportDialog.mount(dialogLayer);
   const renderCloseQuestion = closeQuestion.mount(questionLayer);
+  const renderUnsaved = configUnsaved.mount(unsavedArea);
   const screenInputs = {
     jobs: (s) => [s.jobsVersion, s.hostStatus, s.daily, s.config, s.language, s.sorting, s.ui.filter, s.ui.hostFilter,
       s.ui.page, s.ui.selectedJobs.size, s.ui.confirmDelete, s.currentJob],
@@ -66,6 +69,7 @@ function mountMainPage(root) {
   subscribe((s) => {
     renderNav([s.screen, s.language, s.currentJob, s.openJob]);
     renderNotices([s.notices, s.language]);
+    renderUnsaved(s);
     for (const screen of SCREENS) panes[screen].hidden = s.screen !== screen;
     const inputs = screenInputs[s.screen]?.(s);
     const last = memo[s.screen];

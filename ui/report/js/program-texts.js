@@ -50,7 +50,7 @@ const PREFIXES = [
   ['File not found: ', 'program_file_not_found'],
   ['Unknown host function: ', 'program_unknown_host_function'],
   ['not a workstation address: ', 'program_not_an_address'],
-  ['The configuration could not be read; it is kept as it is, and changed settings are saved into it only when the settings are saved: ', 'program_config_unreadable'],
+  ['The configuration could not be read; it is kept as it is, and changed settings are saved into it once it can be read again: ', 'program_config_unreadable'],
   ['These values could not be used and were replaced: ', 'program_config_corrected'],
   ['Folder of another account: ', 'program_foreign_folder'],
   ['Folder that other accounts may change: ', 'program_open_folder'],

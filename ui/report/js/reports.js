@@ -4,6 +4,7 @@ import { parseJson, objectOf, arrayOf } from './format.js';
 import { t } from './i18n.js';
 import { onNoSaveDialog, onSaveCancelled } from './kept-report.js';
 import { askBeforeClosing } from './close-question.js';
+import { onConfigUnsaved, onConfigReadAgain } from './config-unsaved.js';
 import { isIPv4 } from './addresses.js';
 import { programText } from './program-texts.js';
 import { fillPickedPath } from './picked-paths.js';
@@ -38,6 +39,7 @@ const commits = {
     // The host applies the saved list once, at the first load; later saves change no worker.
     if (s.appliedHosts === null) s.appliedHosts = configuredHosts(s.config);
   },
+  SetConfigUnsaved: onConfigUnsaved,
   InitializeSorting: (s, value) => {
     const sorting = objectOf(parseJson(value, {}));
     s.sorting = {
@@ -170,6 +172,7 @@ const events = {
   PDF_Refused: (s, value) => {
     addNotice('info', t('information'), t(value === 'choosingFile' ? 'report_refused_choosing_file' : 'report_refused_under_way'));
   },
+  ConfigReadAgain: onConfigReadAgain,
   FinishedIPSearch: (s) => { s.scan = { ...s.scan, running: false }; },
 };
 

@@ -11,6 +11,7 @@ export const state = {
   language: {},
   languages: null,      // [{code, name} | {code, error}]: the language files, once the host listed them
   config: {},
+  configUnsaved: null,  // {file, reason, copy} while the settings shown are not saved
   sorting: { field: 't', direction: -1 },
   remote: false,
   pdfSnapshot: null,
