@@ -657,9 +657,7 @@ bool IsAscii(const std::string& word) {
     return std::all_of(word.begin(), word.end(), [](unsigned char c) { return c < 0x80; });
 }
 // Whether a word begins with a Hebrew letter (U+0590 to U+05FF: UTF-8 lead byte 0xD6 or 0xD7).
-bool IsHebrew(const std::string& word) {
-    return !word.empty() && (static_cast<unsigned char>(word[0]) & 0xFE) == 0xD6;
-}
+bool IsHebrew(const std::string& word) { return !word.empty() && (static_cast<unsigned char>(word[0]) & 0xFE) == 0xD6; }
 
 // A Hebrew report runs right to left and reads back in order: its texts whole, the company at
 // the right of the header, each label at the right of its value, each table's first column at
