@@ -690,12 +690,20 @@ TEST_F(PDFReportTest, AHebrewReportRunsRightToLeftAndReadsBackInOrder) {
             EXPECT_LT(line.spans.front().right, kPageMiddle) << all;
             EXPECT_FALSE(IsAscii(w.front())) << all;
         }
-        if (Has(w, "Εκτυπώσεις") || Has(w, "Press")) {
-            // A fact's value, written left to right (the customer's in Greek letters, the press's
-            // in Latin ones), stands at the left of its Hebrew label.
+        if (Has(w, "Press")) {
+            // A fact's Latin value stands at the left of its Hebrew label.
             ++labelledLines;
             EXPECT_TRUE(IsHebrew(w.back())) << all;
-            EXPECT_FALSE(IsHebrew(w[w.size() - 2])) << all;
+            EXPECT_TRUE(IsAscii(w[w.size() - 2])) << all;
+        }
+        if (Has(w, "Operator")) {
+            // Two facts on a line: at the right the customer's label, its Hebrew name read from
+            // the right and the name's number after it; at the left the operator's Latin value.
+            ++labelledLines;
+            ASSERT_GE(w.size(), 7u) << all;
+            EXPECT_TRUE(IsHebrew(w.back()) && IsHebrew(w[w.size() - 2]) && IsHebrew(w[w.size() - 3])) << all;
+            EXPECT_TRUE(IsWholeNumber(w[w.size() - 4])) << all;
+            EXPECT_EQ(w.front(), "Operator") << all;
         }
         for (std::size_t i = 1; i + 2 < w.size(); ++i)
             if (w[i].find("2026") != std::string::npos) {
