@@ -34,9 +34,9 @@ struct TJobsTimeouts {
 /// A set-up that fails or times out is treated as a host that is down. A failing command or
 /// read of a host that answers, a busy server's refusal among them, is reported (JOBS_MSG_ERROR,
 /// once a run of failures) and the worker goes on with the rows it holds; the whole list and
-/// daily results are asked again until they come. A job
-/// index that may have been made anew (gone, a position it does not know, without the mark the
-/// worker left in it, a count that disagrees with the rows held) is set up and read whole again.
+/// daily results are asked again until they come. A job index that may have been made anew
+/// (gone, a position it does not know, without the mark the worker left in it, a count that
+/// disagrees with the rows held) is set up and read whole again.
 class TParallelJobsThread : public TParallelBase {
 public:
     explicit TParallelJobsThread(TJobsRetry retry = {}, TJobsTimeouts timeouts = {});

@@ -1,6 +1,7 @@
-// A job-list worker whose press refuses a read for a moment, as a busy or restarting server does
-// while it follows the press: the read is made again after the pause and the rows stay; the
-// job list is neither dropped nor read whole again.
+// A job-list worker whose press refuses a read while the worker follows it. A busy or restarting
+// server's refusal is a read made again after the pause: the rows stay, and the job list is
+// neither dropped nor read whole again. Only a job index that is not found, or a position the
+// feed took before that the server no longer knows, has the list read whole again.
 
 #include "tasks/JobsMessages.h"
 #include "tests/tasks/JobsTestSupport.h"
@@ -28,16 +29,21 @@ struct Refusal {
     const char* error;
     /// Refusals in a row: the client sends a read that got a 500 once more.
     int times;
+    /// Whether the refusal says that the job index may have been made anew.
+    bool readWhole;
 };
 
 const Refusal kRefusals[] = {
-    {"feed_busy", "/morvena-jobs/_changes", 503, "service_unavailable", 1},
-    {"feed_all_dbs_active", "/morvena-jobs/_changes", 500, "all_dbs_active", 1},
-    {"feed_too_many_requests", "/morvena-jobs/_changes", 429, "too_many_requests", 1},
-    {"feed_request_timeout", "/morvena-jobs/_changes", 408, "request_timeout", 1},
-    {"database_check_busy", "/morvena-jobs", 503, "service_unavailable", 1},
-    {"mark_check_all_dbs_active", "/morvena-jobs/_local/morvena-report-instance", 500, "all_dbs_active", 2},
-    {"count_check_too_many_requests", "/morvena-jobs/_design/report/_view/joblist", 429, "too_many_requests", 1},
+    {"feed_busy", "/morvena-jobs/_changes", 503, "service_unavailable", 1, false},
+    {"feed_all_dbs_active", "/morvena-jobs/_changes", 500, "all_dbs_active", 1, false},
+    {"feed_too_many_requests", "/morvena-jobs/_changes", 429, "too_many_requests", 1, false},
+    {"feed_request_timeout", "/morvena-jobs/_changes", 408, "request_timeout", 1, false},
+    {"database_check_busy", "/morvena-jobs", 503, "service_unavailable", 1, false},
+    {"mark_check_all_dbs_active", "/morvena-jobs/_local/morvena-report-instance", 500, "all_dbs_active", 2, false},
+    {"count_check_too_many_requests", "/morvena-jobs/_design/report/_view/joblist", 429, "too_many_requests", 1, false},
+    {"feed_position_unknown", "/morvena-jobs/_changes", 400, "bad_request", 1, true},
+    {"feed_job_index_not_found", "/morvena-jobs/_changes", 404, "not_found", 1, true},
+    {"database_check_not_found", "/morvena-jobs", 404, "not_found", 1, true},
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
@@ -52,7 +58,7 @@ std::size_t WholeListPages(const ProxiedPress& press) {
 
 class JobsBusyPressTest : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(JobsBusyPressTest, ARefusedReadIsMadeAgainWithTheRowsKept) {
+TEST_P(JobsBusyPressTest, OnlyAJobIndexOrPositionThatIsGoneHasTheListReadWholeAgain) {
     const Refusal refusal = GetParam();
     auto armed = std::make_shared<std::atomic<bool>>(false);
     auto refused = std::make_shared<std::atomic<int>>(0);
@@ -75,13 +81,18 @@ TEST_P(JobsBusyPressTest, ARefusedReadIsMadeAgainWithTheRowsKept) {
     BulkSave(press.Server(), kJobs, {JobIndexDocument(5)});
     ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == JobIdsOf(press.Server(), kJobs); }));
 
-    EXPECT_EQ(WholeListPages(press), 1u) << "the list was read whole again";
-    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_PREPARING).size(), 1u);
-    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_UP).size(), 1u);
+    const std::size_t wholeReads = refusal.readWhole ? 2 : 1;
+    EXPECT_EQ(WholeListPages(press), wholeReads);
+    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_PREPARING).size(), wholeReads);
+    EXPECT_EQ(recorder.EventsWithId(JOBS_MSG_HOST_UP).size(), wholeReads);
     EXPECT_TRUE(recorder.EventsWithId(JOBS_MSG_HOST_DOWN).empty());
     const auto errors = recorder.EventsWithId(JOBS_MSG_ERROR);
-    ASSERT_EQ(errors.size(), 1u) << "the refusal is told once";
-    EXPECT_TRUE(errors[0].text.starts_with("Error getting jobs: ")) << errors[0].text;
+    if (refusal.readWhole) {
+        EXPECT_TRUE(errors.empty()) << errors[0].text;
+    } else {
+        ASSERT_EQ(errors.size(), 1u) << "the refusal is told once";
+        EXPECT_TRUE(errors[0].text.starts_with("Error getting jobs: ")) << errors[0].text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, JobsBusyPressTest, ::testing::ValuesIn(kRefusals),

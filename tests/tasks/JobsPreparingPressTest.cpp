@@ -24,15 +24,9 @@ using namespace mv::test;
 
 namespace {
 
-/// Requests that go without a byte far shorter than the press takes to build a view.
-TJobsTimeouts ImpatientRequests() {
-    TJobsTimeouts timeouts;
-    timeouts.requestIdleMs = 300;
-    return timeouts;
-}
-
-/// A time without a byte that a loaded machine's server keeps to in every request it answers.
-TJobsTimeouts PatientRequests() {
+/// Requests that may go without a byte far shorter than a press takes to build a view, and yet
+/// as long as a test server on a loaded machine may take to answer.
+TJobsTimeouts ShortRequests() {
     TJobsTimeouts timeouts;
     timeouts.requestIdleMs = 2000;
     return timeouts;
@@ -97,7 +91,7 @@ TEST(JobsPreparingPressTest, APressThatBuildsItsViewsIsPreparingThenListsEveryJo
         return views->Intercept(proxied, request);
     });
     FillJobIndex(press.Server(), kJobs, kJobsOnPress);
-    JobsRecorder recorder({press.Host()}, true, {}, PatientRequests());
+    JobsRecorder recorder({press.Host()}, true, {}, ShortRequests());
 
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 300s);
     EXPECT_EQ(recorder.Events().front().id, JOBS_MSG_HOST_PREPARING);
@@ -142,18 +136,18 @@ std::unique_ptr<ScriptedServer> OneJobPress(SpecialReply special) {
     return press;
 }
 
-// The count of the set-up gets no byte within its limit the first time: the press is reported
-// down, tried again after the pause, and then listed.
+// The count of the set-up is not answered the first time: the press is reported down, tried
+// again after the pause, and then listed.
 TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
     auto countQueries = std::make_shared<std::atomic<int>>(0);
     auto press = OneJobPress([countQueries](const ScriptedRequest& request) -> std::optional<ScriptedReply> {
         if (!request.Path().ends_with("/_view/timestamp") || request.target.find("limit=") != std::string::npos)
             return std::nullopt;
         auto reply = ScriptedReply::Json(200, {{"rows", Json::array({{{"id", "job-1"}, {"key", "k"}}})}});
-        return countQueries->fetch_add(1) == 0 ? reply.After(1500ms) : reply;
+        return countQueries->fetch_add(1) == 0 ? reply.After(10min) : reply;
     });
-    TJobsTimeouts timeouts = ImpatientRequests();
-    timeouts.viewFirstByteMs = 300;
+    TJobsTimeouts timeouts = ShortRequests();
+    timeouts.viewFirstByteMs = timeouts.requestIdleMs;
     JobsRecorder recorder({press->Host()}, true, kQuickRetry, timeouts);
 
     const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_DOWN, 0, 60s);
@@ -176,7 +170,7 @@ TEST(JobsPreparingPressTest, DailyResultsAreAskedAgainUntilTheyCome) {
         if (!request.Path().ends_with("/_view/daily-results") || dailyQueries->fetch_add(1) >= 4) return std::nullopt;
         return ScriptedReply::Json(500, {{"error", "unknown_error"}, {"reason", "busy"}});
     });
-    JobsRecorder recorder({press->Host()}, false, kQuickRetry, ImpatientRequests());
+    JobsRecorder recorder({press->Host()}, false, kQuickRetry, ShortRequests());
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 60s);
     recorder.Manager().FetchDailyReport("2026-01-01", 0);
     const std::size_t daily = recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT, up);
@@ -197,7 +191,7 @@ TEST(JobsPreparingPressTest, APressThatStopsInTheMiddleOfACheckIsReportedDown) {
         if (!halted->load()) return std::nullopt;
         return ScriptedReply::Json(200, {{"ok", true}}).After(10min);
     });
-    JobsRecorder recorder({press->Host()}, true, kQuickRetry, ImpatientRequests());
+    JobsRecorder recorder({press->Host()}, true, kQuickRetry, ShortRequests());
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 60s);
     ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == std::set<std::string>{"job-1"}; }));
 
