@@ -1,11 +1,12 @@
 // TCouchDBIndy: the operations that send their own requests (changes feeds, copying,
 // attachments, raw fetches). They leave the pending query parameters alone and pass the HTTP
-// layer's errors on, masked as every error that leaves the client; a refused feed's body is
-// the server's words. The HTTP layer percent-encodes what cannot stand in an address (blanks,
-// non-ASCII bytes) in every address it sends.
+// layer's errors on, masked as every error that leaves the client; a refused feed raises the
+// HTTP layer's status error with the server's words as its message. The HTTP layer percent-encodes what cannot stand in
+// an address (blanks, non-ASCII bytes) in every address it sends.
 
 #include "couchdb/CouchDBIndy.h"
 
+#include "couchdb/CouchErrors.h"
 #include "couchdb/UriEncoding.h"
 #include "couchdb/detail/AttachmentAddress.h"
 #include "couchdb/detail/JsonReply.h"
@@ -32,19 +33,23 @@ CouchJson TCouchDBIndy::ChangesFeed(const std::string& url, std::int32_t readTim
     if (options_.setReadTimeouts) httpServer_->SetReadTimeout(readTimeoutMs);
     httpServer_->SetContentType(kJsonContentType);
     httpServer_->SetReplyBounds(BoundsFor(TReplyKind::Json, ownWaitMs));
-    return MaskingErrors([&] {
-        detail::THttpReply reply;
+    detail::THttpReply reply = MaskingErrors([&] {
         try {
-            reply = httpServer_->DoRequest("GET", url);
+            return httpServer_->DoRequest("GET", url);
         } catch (const EHttpReadTimeout&) {  // a reply that trickles too
             if (closeOnTimeout) httpServer_->Disconnect();
             throw;
         }
-        if (reply.status >= 400)
-            throw std::runtime_error(detail::ServerWords(
-                reply.body, "Changes feed answered status " + std::to_string(reply.status), httpServer_->Account()));
-        return ReadReply(reply.body);
     });
+    // The server's words, judged here once, are the message; the status stays with them, since a
+    // busy server's refusal and a position or database it does not know ask different things of
+    // the caller.
+    if (reply.status >= 400) {
+        const std::string words = detail::ServerWords(
+            reply.body, "Changes feed answered status " + std::to_string(reply.status), httpServer_->Account());
+        throw EHttpStatusError(reply.status, words, words);
+    }
+    return MaskingErrors([&] { return ReadReply(reply.body); });
 }
 
 CouchJson TCouchDBIndy::WatchChangesFeed(const std::string& dbName, const std::string& seq) {

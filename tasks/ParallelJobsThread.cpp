@@ -34,11 +34,12 @@ std::string CommandErrorPrefix(std::uint16_t command) {
     }
 }
 
-/// A failure of the link to the host, not an answer of its server.
-bool IsTransportFailure(const std::exception& error) {
-    return dynamic_cast<const EHttpReadTimeout*>(&error) || dynamic_cast<const EHttpSocketError*>(&error) ||
-           dynamic_cast<const EHttpReplyTooLarge*>(&error) || dynamic_cast<const EHttpCancelled*>(&error) ||
-           dynamic_cast<const ECouchError_ServerOff*>(&error);
+/// The status with which the server refused a request; 0 for any other failure.
+long RefusalStatus(const std::exception& error) {
+    if (dynamic_cast<const ECouchError_NotFound*>(&error)) return 404;
+    if (dynamic_cast<const ECouchError_BadRequest*>(&error)) return 400;
+    if (const auto* refusal = dynamic_cast<const EHttpStatusError*>(&error)) return refusal->StatusCode();
+    return 0;
 }
 
 }  // namespace
@@ -302,13 +303,22 @@ bool TParallelJobsThread::ReplacedMeanwhile() {
     return jobList_->Replaced(*FCouchWatcher, DBNAME_JOBS) || jobList_->CountDisagrees(*FCouchWatcher, DBNAME_JOBS);
 }
 
-// A slow or refused host says nothing of its job index. An answer that refuses a position the
-// feed took before may: the job index may be gone or made anew. A position that comes straight
-// from a whole list is refused by the server, not by a new job index: that is told.
+// A slow or broken answer, or a busy or restarting server's refusal (503, 500, 429, 408 and the
+// like), says nothing of the job index: the read is made again after the pause and the rows stay.
 void TParallelJobsThread::AfterFeedFailure(const std::exception& error) {
     if (!StillAnswers()) return;
-    if (!IsTransportFailure(error) && jobList_->PositionConfirmed()) return Replace();
+    if (MayBeMadeAnew(error)) return Replace();
     Change(HostEvent::readFailed, kGettingJobsError + std::string(error.what()));
+}
+
+// What is not found (the job index, or what the list reads in it), or a position the feed took
+// before and the server now refuses, may belong to a job index made anew. Right after a whole
+// list only a job index that is gone does: a position that comes straight from the list is
+// refused by the server, not by a new job index, and reading the list again would not mend it.
+bool TParallelJobsThread::MayBeMadeAnew(const std::exception& error) {
+    const long status = RefusalStatus(error);
+    if (status != 404 && status != 400) return false;
+    return jobList_->PositionConfirmed() || (status == 404 && JobIndexGone());
 }
 
 bool TParallelJobsThread::JobIndexGone() {

@@ -32,11 +32,12 @@ struct TJobsTimeouts {
 /// The host is reported up once set up, "resumed" when its job index is the one followed
 /// before (the feed goes on from its position), else the owner asks for the whole list anew.
 /// A set-up that fails or times out is tried again as a host that is down, and told as what
-/// is wrong with a host that answers (JOBS_MSG_HOST_UNUSABLE). A failing command or
-/// read of a host that answers is reported (JOBS_MSG_ERROR, once a run of failures) and the
-/// worker goes on; the whole list and daily results are asked again until they come. A job
-/// index that may have been made anew (gone, a position it does not know, without the mark the
-/// worker left in it, a count that disagrees with the rows held) is set up and read whole again.
+/// is wrong with a host that answers (JOBS_MSG_HOST_UNUSABLE). A failing command or read of a
+/// host that answers, a busy server's refusal among them, is reported (JOBS_MSG_ERROR, once a
+/// run of failures) and the worker goes on with the rows it holds; the whole list and daily
+/// results are asked again until they come. A job index that may have been made anew (gone, a
+/// position it does not know, without the mark the worker left in it, a count that disagrees
+/// with the rows held) is set up and read whole again.
 class TParallelJobsThread : public TParallelBase {
 public:
     explicit TParallelJobsThread(TJobsRetry retry = {}, TJobsTimeouts timeouts = {});
@@ -89,6 +90,8 @@ private:
     /// Checks, when due, whether the followed job index was made anew; true when it was.
     bool ReplacedMeanwhile();
     void AfterFeedFailure(const std::exception& error);
+    /// Whether a failed feed read or check says that the job index may have been made anew.
+    bool MayBeMadeAnew(const std::exception& error);
     /// Whether the job index database no longer exists (it is to be made anew).
     bool JobIndexGone();
     /// Forgets the list: the job index is set up and read whole again.

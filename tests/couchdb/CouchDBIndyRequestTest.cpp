@@ -498,8 +498,9 @@ TEST_F(CouchDBIndyRequestTest, ChangesFeedErrorStatusRaisesItsBodyAsGeneralError
         ADD_FAILURE() << "no exception";
     } catch (const ECouchError_BadRequest&) {
         ADD_FAILURE() << "feeds map no statuses";
-    } catch (const std::runtime_error& error) {
+    } catch (const EHttpStatusError& error) {
         EXPECT_EQ(std::string(error.what()), replies::BadRequest("bad since").body);
+        EXPECT_EQ(error.StatusCode(), 400) << "the status stays with the server's words";
     }
     EXPECT_EQ(Request(0).target, "/db/_changes?feed=normal&since=x&include_docs=true&filter=app/f");
     EXPECT_THROW(client.WatchChangesFeed("db", "0"), std::runtime_error);

@@ -46,6 +46,12 @@ ScriptedReply ScriptedReply::Streamed(int status, std::string piece, std::size_t
     return reply;
 }
 
+ScriptedReply ScriptedReply::MadeLater(std::function<ScriptedReply()> make) {
+    ScriptedReply reply;
+    reply.made = std::move(make);
+    return reply;
+}
+
 ScriptedReply& ScriptedReply::WithHeader(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
     return *this;

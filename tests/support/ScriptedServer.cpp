@@ -42,6 +42,7 @@ struct ScriptedServer::Impl {
     std::size_t connections = 0;
     std::size_t streamedBytes = 0;
     std::size_t streamsEnded = 0;
+    std::vector<std::thread> makers;  // of replies made later
 
     Impl(const std::string& address, std::uint16_t wantedPort) : host(address) {
         const tcp::endpoint endpoint(asio::ip::make_address(address), wantedPort);
@@ -56,7 +57,31 @@ struct ScriptedServer::Impl {
 
     ~Impl() {
         asio::post(io, [this] { CloseAll(); });
-        thread.join();
+        thread.join();  // returns once every reply made later was handed back
+        std::lock_guard lock(mutex);
+        for (auto& maker : makers) maker.join();
+    }
+
+    /// Runs `make` on a thread of its own and hands its reply to `deliver` on the server's
+    /// thread; the server runs until it was handed.
+    void MakeLater(std::function<ScriptedReply()> make, std::function<void(ScriptedReply)> deliver) {
+        auto work = asio::make_work_guard(io);
+        std::lock_guard lock(mutex);
+        makers.emplace_back([this, make = std::move(make), deliver = std::move(deliver),
+                             work = std::move(work)]() mutable {
+            ScriptedReply reply = Made(make);
+            asio::post(
+                io, [deliver = std::move(deliver), reply = std::move(reply)]() mutable { deliver(std::move(reply)); });
+            work.reset();
+        });
+    }
+
+    static ScriptedReply Made(const std::function<ScriptedReply()>& make) {
+        try {
+            return make();
+        } catch (const std::exception& error) {
+            return couch_replies::ServerError(std::string("scripted reply failed: ") + error.what());
+        }
     }
 
     void Accept();
@@ -167,12 +192,19 @@ private:
     }
 
     void Dispatch() {
-        const bool keepAlive = detail::WantsKeepAlive(request_);
-        const bool head = request_.method == "HEAD";
-        reply_ = server_.Answer(std::move(request_));
+        keepAlive_ = detail::WantsKeepAlive(request_);
+        headOnly_ = request_.method == "HEAD";
+        ScriptedReply reply = server_.Answer(std::move(request_));
         request_ = {};
-        closeAfter_ = reply_.closeAfter || !keepAlive;
-        headOnly_ = head;
+        if (!reply.made) return Reply(std::move(reply));
+        // The session is handed back with the reply: the maker's thread keeps none of it.
+        server_.MakeLater(std::move(reply.made),
+                          [self = shared_from_this()](ScriptedReply made) mutable { self->Reply(std::move(made)); });
+    }
+
+    void Reply(ScriptedReply reply) {
+        reply_ = std::move(reply);
+        closeAfter_ = reply_.closeAfter || !keepAlive_;
         if (reply_.delay.count() <= 0) {
             Act();
             return;
@@ -279,6 +311,7 @@ private:
     ScriptedReply reply_;
     std::string continue_;
     std::string output_;
+    bool keepAlive_ = true;
     bool closeAfter_ = false;
     bool headOnly_ = false;
 };

@@ -68,6 +68,11 @@ struct ScriptedReply {
     };
     std::optional<Stream> stream;
 
+    /// When set, the reply is made by this function on a thread of its own (it may wait for a
+    /// state or ask another server) while the server goes on with its other connections; what
+    /// it answers is then sent in place of this reply. The server's end waits for it.
+    std::function<ScriptedReply()> made;
+
     /// A reply with a JSON body and Content-Type application/json.
     static ScriptedReply Json(int status, const nlohmann::ordered_json& body);
     /// A reply with a body of the given type.
@@ -77,6 +82,8 @@ struct ScriptedReply {
     /// A streamed JSON reply (see Stream); the connection closes after it.
     static ScriptedReply Streamed(int status, std::string piece, std::size_t pieces,
                                   std::chrono::milliseconds pace = std::chrono::milliseconds(0));
+    /// A reply that `make` makes later (see `made`).
+    static ScriptedReply MadeLater(std::function<ScriptedReply()> make);
 
     /// Builder helpers: `Json(200, x).After(2s).WithHeader("ETag", "\"1-a\"")`.
     ScriptedReply& After(std::chrono::milliseconds wait) {

@@ -5,13 +5,18 @@
 #include "tasks/JobsMessages.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/tasks/JobsTestSupport.h"
+#include "tests/tasks/ProxiedPress.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 
 using namespace std::chrono_literals;
 using namespace mv;
@@ -19,10 +24,11 @@ using namespace mv::test;
 
 namespace {
 
-/// Requests that go without a byte far shorter than the press takes to build a view.
-TJobsTimeouts ImpatientRequests() {
+/// Requests that may go without a byte far shorter than a press takes to build a view, and yet
+/// as long as a test server on a loaded machine may take to answer.
+TJobsTimeouts ShortRequests() {
     TJobsTimeouts timeouts;
-    timeouts.requestIdleMs = 300;
+    timeouts.requestIdleMs = 2000;
     return timeouts;
 }
 
@@ -33,25 +39,73 @@ std::size_t CountOf(const std::vector<JobsEvent>& events, std::uint16_t id) {
 
 }  // namespace
 
-// The press builds each view on its first query (its job list, its job rows, its daily results):
-// seconds for these jobs, far beyond the time a request may otherwise go without a byte.
+/// A press that builds each view on its first query for longer than a request may otherwise go
+/// without a byte: the first query of a view is held until the worker, having waited that long,
+/// asks whether the press still answers (which it answers at once, as CouchDB does while it
+/// builds a view), and only then goes to the server.
+class ViewsBuiltAtLength {
+public:
+    std::optional<ScriptedReply> Intercept(const ProxiedPress& press, const ScriptedRequest& request) {
+        std::lock_guard lock(mutex_);
+        if (request.method == "GET" && request.Path() == "/") {
+            ++questions_;
+            asked_.notify_all();
+            return ScriptedReply::Json(200, {{"couchdb", "Welcome"}});
+        }
+        if (request.Path().find("/_view/") == std::string::npos || !built_.insert(request.Path()).second)
+            return std::nullopt;
+        return ScriptedReply::MadeLater([this, &press, request, asked = questions_] {
+            AwaitQuestionAfter(asked);
+            return press.Forward(request);
+        });
+    }
+
+    /// The views built so far, and how many of them were awaited past the read time-out.
+    std::size_t Built() const {
+        std::lock_guard lock(mutex_);
+        return built_.size();
+    }
+    std::size_t AwaitedAtLength() const {
+        std::lock_guard lock(mutex_);
+        return awaitedAtLength_;
+    }
+
+private:
+    void AwaitQuestionAfter(int asked) {
+        std::unique_lock lock(mutex_);
+        if (asked_.wait_for(lock, 5min, [&] { return questions_ > asked; })) ++awaitedAtLength_;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable asked_;
+    int questions_ = 0;
+    std::set<std::string> built_;
+    std::size_t awaitedAtLength_ = 0;
+};
+
+// Its job list, its job rows and its daily results are each built at length.
 TEST(JobsPreparingPressTest, APressThatBuildsItsViewsIsPreparingThenListsEveryJob) {
     constexpr int kJobsOnPress = 2000;
-    auto press = CouchPeer::AtPort5984();
-    FillJobIndex(press, kJobs, kJobsOnPress);
-    JobsRecorder recorder({press.Host()}, true, {}, ImpatientRequests());
+    auto views = std::make_shared<ViewsBuiltAtLength>();
+    ProxiedPress press([views](const ProxiedPress& proxied, const ScriptedRequest& request) {
+        return views->Intercept(proxied, request);
+    });
+    FillJobIndex(press.Server(), kJobs, kJobsOnPress);
+    JobsRecorder recorder({press.Host()}, true, {}, ShortRequests());
 
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 300s);
     EXPECT_EQ(recorder.Events().front().id, JOBS_MSG_HOST_PREPARING);
     recorder.Manager().FetchDailyReport("2026-01-01", 0);
     ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()).size() == kJobsOnPress; }, 300s));
     recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT, up, 300s);
-    EXPECT_EQ(ListedJobIds(recorder.Events()), JobIdsOf(press, kJobs));
+    EXPECT_EQ(ListedJobIds(recorder.Events()), JobIdsOf(press.Server(), kJobs));
     EXPECT_EQ(CountOf(recorder.Events(), JOBS_MSG_ERROR), 0u) << recorder.EventsWithId(JOBS_MSG_ERROR)[0].text;
     EXPECT_EQ(CountOf(recorder.Events(), JOBS_MSG_HOST_DOWN), 0u);
+    EXPECT_EQ(views->Built(), 3u) << "the job list, the job rows and the daily results";
+    EXPECT_EQ(views->AwaitedAtLength(), views->Built());
 
     // The worker still serves and follows its press.
-    BulkSave(press, kJobs, {JobIndexDocument(kJobsOnPress + 1)});
+    BulkSave(press.Server(), kJobs, {JobIndexDocument(kJobsOnPress + 1)});
     EXPECT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()).contains(JobId(kJobsOnPress + 1)); }));
 }
 
@@ -82,18 +136,18 @@ std::unique_ptr<ScriptedServer> OneJobPress(SpecialReply special) {
     return press;
 }
 
-// The count of the set-up gets no byte within its limit the first time: the press is told as one
-// that answers but cannot be read, tried again after the pause, and then listed.
+// The count of the set-up is not answered the first time: the press is told as one that answers
+// but cannot be read, tried again after the pause, and then listed.
 TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
     auto countQueries = std::make_shared<std::atomic<int>>(0);
     auto press = OneJobPress([countQueries](const ScriptedRequest& request) -> std::optional<ScriptedReply> {
         if (!request.Path().ends_with("/_view/timestamp") || request.target.find("limit=") != std::string::npos)
             return std::nullopt;
         auto reply = ScriptedReply::Json(200, {{"rows", Json::array({{{"id", "job-1"}, {"key", "k"}}})}});
-        return countQueries->fetch_add(1) == 0 ? reply.After(1500ms) : reply;
+        return countQueries->fetch_add(1) == 0 ? reply.After(10min) : reply;
     });
-    TJobsTimeouts timeouts = ImpatientRequests();
-    timeouts.viewFirstByteMs = 300;
+    TJobsTimeouts timeouts = ShortRequests();
+    timeouts.viewFirstByteMs = timeouts.requestIdleMs;
     JobsRecorder recorder({press->Host()}, true, kQuickRetry, timeouts);
 
     const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_UNUSABLE, 0, 60s);
@@ -116,7 +170,7 @@ TEST(JobsPreparingPressTest, DailyResultsAreAskedAgainUntilTheyCome) {
         if (!request.Path().ends_with("/_view/daily-results") || dailyQueries->fetch_add(1) >= 4) return std::nullopt;
         return ScriptedReply::Json(500, {{"error", "unknown_error"}, {"reason", "busy"}});
     });
-    JobsRecorder recorder({press->Host()}, false, kQuickRetry, ImpatientRequests());
+    JobsRecorder recorder({press->Host()}, false, kQuickRetry, ShortRequests());
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 60s);
     recorder.Manager().FetchDailyReport("2026-01-01", 0);
     const std::size_t daily = recorder.WaitForEvent(JOBS_MSG_DAILY_REPORT, up);
@@ -137,7 +191,7 @@ TEST(JobsPreparingPressTest, APressThatStopsInTheMiddleOfACheckIsReportedDown) {
         if (!halted->load()) return std::nullopt;
         return ScriptedReply::Json(200, {{"ok", true}}).After(10min);
     });
-    JobsRecorder recorder({press->Host()}, true, kQuickRetry, ImpatientRequests());
+    JobsRecorder recorder({press->Host()}, true, kQuickRetry, ShortRequests());
     const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 60s);
     ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == std::set<std::string>{"job-1"}; }));
 
