@@ -48,6 +48,13 @@ HostTransition NextHostState(const JobsHostState& state, HostEvent event, const 
         next.reportUnusable = !state.reportedUnusable;
         next.state.reportedUnusable = true;
         return next;
+    case HostEvent::setUpInterrupted:
+        // A slow or busy press is neither down nor broken: its card goes on saying that it is
+        // being prepared while it is tried again after the pause.
+        next = GoneDown(state, retry, now);
+        next.reportDown = false;
+        next.state.reportedDown = state.reportedDown;
+        return next;
     case HostEvent::setUp:
         next.state = AfterSuccess(state, HostPhase::following, now);
         next.state.reportedDown = false;

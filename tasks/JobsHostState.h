@@ -46,6 +46,8 @@ enum class HostEvent {
     lost,
     /// Setting up failed on a host that answers.
     setUpFailed,
+    /// Setting up met a slow answer or a busy server's refusal: it is tried again, nothing told.
+    setUpInterrupted,
     setUp,
     /// The owner asked for the whole list.
     listAsked,

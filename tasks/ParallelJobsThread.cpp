@@ -42,6 +42,14 @@ long RefusalStatus(const std::exception& error) {
     return 0;
 }
 
+/// Whether a failure passes by itself: an answer that was too slow, or the refusal of a server
+/// that is busy or restarting (408, 429, 500 such as "all_dbs_active", 502, 503, 504).
+bool PassesByItself(const std::exception& error) {
+    if (dynamic_cast<const EHttpReadTimeout*>(&error)) return true;
+    const long status = RefusalStatus(error);
+    return status == 408 || status == 429 || (status >= 500 && status <= 504);
+}
+
 }  // namespace
 
 TParallelJobsThread::TParallelJobsThread(TJobsRetry retry, TJobsTimeouts timeouts)
@@ -131,7 +139,8 @@ void TParallelJobsThread::SetUp() {
         SetUpDatabases();
         resumed = Resumable();
     } catch (const std::exception& error) {
-        return AfterFailure(HostEvent::setUpFailed, std::string("Error initializing databases: ") + error.what());
+        return AfterFailure(PassesByItself(error) ? HostEvent::setUpInterrupted : HostEvent::setUpFailed,
+                            std::string("Error initializing databases: ") + error.what());
     }
     if (!resumed) jobList_->Forget();
     Change(HostEvent::setUp);

@@ -40,6 +40,11 @@ TEST(JobsHostStateTest, ASetUpThatFailsIsToldAsAnUnusableHostOnceUntilItIsServed
          {answered, setUpFailed, answered, setUp, listAsked, read, replaced, setUpFailed},
          {"unusable", "unusable"}},
         {"broken, then gone", {answered, setUpFailed, lost}, {"unusable"}},
+        {"slow or busy, twice, then served",
+         {answered, setUpInterrupted, answered, setUpInterrupted, answered, setUp},
+         {}},
+        {"slow, then broken", {answered, setUpInterrupted, answered, setUpFailed}, {"unusable"}},
+        {"served, gone, back and slow", {answered, setUp, lost, answered, setUpInterrupted}, {"down"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Told(c.events), c.told) << c.name;
 }

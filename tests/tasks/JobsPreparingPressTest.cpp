@@ -136,8 +136,8 @@ std::unique_ptr<ScriptedServer> OneJobPress(SpecialReply special) {
     return press;
 }
 
-// The count of the set-up is not answered the first time: the press is told as one that answers
-// but cannot be read, tried again after the pause, and then listed.
+// The count of the set-up is not answered the first time: a slow press is neither down nor
+// broken, so nothing is told; it is prepared again after the pause and then listed.
 TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
     auto countQueries = std::make_shared<std::atomic<int>>(0);
     auto press = OneJobPress([countQueries](const ScriptedRequest& request) -> std::optional<ScriptedReply> {
@@ -150,14 +150,13 @@ TEST(JobsPreparingPressTest, ASetUpThatTimesOutIsTriedAgainAndThenListed) {
     timeouts.viewFirstByteMs = timeouts.requestIdleMs;
     JobsRecorder recorder({press->Host()}, true, kQuickRetry, timeouts);
 
-    const std::size_t down = recorder.WaitForEvent(JOBS_MSG_HOST_UNUSABLE, 0, 60s);
-    const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, down, 60s);
+    const std::size_t up = recorder.WaitForEvent(JOBS_MSG_HOST_UP, 0, 60s);
     ASSERT_TRUE(recorder.RunUntil([&] { return ListedJobIds(recorder.Events()) == std::set<std::string>{"job-1"}; }));
     EXPECT_EQ(countQueries->load(), 2);
     EXPECT_EQ(recorder.Events()[up].Value(), (Json{{"ip", press->Host()}, {"index", 0}}));
-    const auto errors = recorder.EventsWithId(JOBS_MSG_HOST_UNUSABLE);
-    ASSERT_EQ(errors.size(), 1u) << "told once";
-    EXPECT_EQ(errors[0].Value().at("reason"), "Error initializing databases: Read timed out.");
+    EXPECT_EQ(CountOf(recorder.Events(), JOBS_MSG_HOST_PREPARING), 2u);
+    for (const auto id : {JOBS_MSG_HOST_UNUSABLE, JOBS_MSG_HOST_DOWN, JOBS_MSG_ERROR})
+        EXPECT_EQ(CountOf(recorder.Events(), id), 0u) << id;
     recorder.Manager().GetJobSheets("job-1", 0);
     recorder.WaitForEvent(JOBS_MSG_SHEETS, up);
 }
