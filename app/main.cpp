@@ -20,13 +20,19 @@
 namespace {
 
 // A later start of the same account on the same data folder shows the running program's
-// window and ends before it starts a browser of its own.
+// window and ends before it starts a browser of its own. When the running program does not
+// answer (it is still starting, or hangs), that it runs is said where the user looks.
 int ShowRunningProgram(const mv::TAppFolders& folders) {
     using namespace std::chrono_literals;
-    const bool shown = mv::KnockOnRunningInstance(folders.DataFolder(), 5s) && mv::webview::detail::HasDisplay();
-    std::cerr << mv::TReportHostForm::kCaption << " is already running for this account with the data folder "
-              << folders.DataFolder().string() << (shown ? "; its window was brought to the front\n" : "\n");
-    return shown ? 0 : 1;
+    const std::string running = std::string(mv::TReportHostForm::kCaption) +
+                                " is already running for this account with the data folder " +
+                                folders.DataFolder().string();
+    if (mv::KnockOnRunningInstance(folders.DataFolder(), 5s) && mv::webview::detail::HasDisplay()) {
+        std::cerr << running << "; its window was brought to the front\n";
+        return 0;
+    }
+    mv::ReportRefusedStart(running);
+    return 1;
 }
 
 }  // namespace
