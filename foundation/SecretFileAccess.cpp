@@ -1,8 +1,9 @@
 #include "foundation/SecretFileAccess.h"
 
+#include "foundation/GroupShare.h"
+
 #include <algorithm>
 #include <cctype>
-#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,22 +11,11 @@
 namespace mv {
 namespace {
 
-bool AccountBelongsTo(gid_t group) {
-    if (group == getegid()) return true;
-    const int count = getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int filled = getgroups(count, groups.data());
-    if (filled < 0) return false;
-    groups.resize(static_cast<std::size_t>(filled));
-    return std::ranges::find(groups, group) != groups.end();
-}
-
 // A group that the account shares on purpose: the account is in it and it owns the folder too.
 bool IsSharedGroup(gid_t group, const std::filesystem::path& folder) {
     struct stat folderStatus {};
     if (stat(folder.c_str(), &folderStatus) != 0) return false;
-    return folderStatus.st_gid == group && AccountBelongsTo(group);
+    return folderStatus.st_gid == group && AccountInGroup(group);
 }
 
 bool IsShellSafe(unsigned char c) {
